@@ -9,6 +9,7 @@
 #include "core/Log.h"
 #include "core/Object.h"
 #include "core/Schema.h"
+#include "core/Script.h"
 #include "core/Task.h"
 #include "core/Transform.h"
 #include "core/World.h"

@@ -272,6 +272,12 @@ struct Mat4 {
     const float* Data() const { return &m[0][0]; }
 };
 
+struct Ray {
+    Vec3 origin{};
+    Vec3 direction{0, 0, 1};  // normalised by whoever builds it
+    Vec3 GetPoint(float d) const { return origin + direction * d; }
+};
+
 // The engine's random numbers: seedable, one generator per world, so a run with the same seed
 // repeats exactly. Not for anything secret.
 class Random {
