@@ -106,16 +106,18 @@ public:
     void Advance();
 
 private:
+    friend class AudioService;
     void Register();
     std::vector<Voice> voices_;       // the main clip (not one-shot) at most once, then one-shots
     bool paused_ = false;
     float pausedOffset_ = 0;
     uint32_t nextVoice_ = 1;
+    bool tracked_ = false;  // known to the audio service
 };
 
 // Where the player's ears are. The world hears from the object carrying an active AudioListener
-// (the main camera's own first, if it carries one); without any, from the main camera (the
-// present object tagged "MainCamera"); without that, from the origin.
+// (the main camera's own first, if it carries one); without any, from the main camera
+// (Camera::main); without that, from the origin.
 class AudioListener : public Component {
 public:
     // The master volume of a world (1 by default; 0 silences everything). Values above 1 are
@@ -124,6 +126,7 @@ public:
     // The master volume of the world this listener belongs to.
     float& volume() const { return volume(world()); }
     static void Describe(Schema<AudioListener>& s);
+    void OnEnable() override;
 };
 
 }  // namespace ct

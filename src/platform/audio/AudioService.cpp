@@ -1,0 +1,247 @@
+#define AL_ALEXT_PROTOTYPES
+#include "AudioService.h"
+
+#include <AL/al.h>
+#include <AL/alc.h>
+#include <AL/alext.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "../render.h"
+
+namespace ct {
+
+namespace {
+
+// A mixer voice further from the world's clock than this is moved back into place; closer, it is
+// left alone so that the device's own pacing is never heard as a jump.
+constexpr float DRIFT_TOLERANCE = 0.2f;
+
+// Unity's axes (left-handed, Z forward) to OpenAL's (right-handed, -Z forward).
+Vec3 ToAl(Vec3 v) { return {v.x, v.y, -v.z}; }
+
+}  // namespace
+
+AudioService::AudioService(World& w, const std::string& deviceName) : world_(w) {
+    device_ = alcOpenDevice(deviceName.empty() ? nullptr : deviceName.c_str());
+    if (device_) {
+        context_ = alcCreateContext(device_, nullptr);
+        if (!context_) {
+            alcCloseDevice(device_);
+            device_ = nullptr;
+        }
+    }
+    if (!context_) {
+        world_.log.Warning("No sound device could be opened; the game goes on without sound.");
+        return;
+    }
+    threadContext_ = alcIsExtensionPresent(device_, "ALC_EXT_thread_local_context") == ALC_TRUE;
+    MakeCurrent();
+    const ALCchar* name = alcGetString(device_, ALC_ALL_DEVICES_SPECIFIER);
+    if (!name) name = alcGetString(device_, ALC_DEVICE_SPECIFIER);
+    deviceName_ = name ? name : "";
+    // Attenuation is computed here (Unity's logarithmic roll-off between the source's minimum and
+    // maximum distance), so OpenAL only pans.
+    alDistanceModel(AL_NONE);
+    world_.log.Info("Sound device: " + deviceName_);
+}
+
+AudioService::~AudioService() {
+    if (!context_) return;
+    MakeCurrent();
+    for (auto& v : voices_) {
+        alSourceStop(v.source);
+        alDeleteSources(1, &v.source);
+    }
+    for (auto& b : buffers_) alDeleteBuffers(1, &b.id);
+    if (threadContext_) alcSetThreadContext(nullptr);
+    if (alcGetCurrentContext() == context_) alcMakeContextCurrent(nullptr);
+    alcDestroyContext(context_);
+    alcCloseDevice(device_);
+}
+
+std::unique_ptr<AudioService> AudioService::CreateService(World& w) { return std::make_unique<AudioService>(w); }
+
+void AudioService::MakeCurrent() const {
+    if (!context_) return;
+    if (threadContext_) {
+        if (alcGetThreadContext() != context_) alcSetThreadContext(context_);
+    } else if (alcGetCurrentContext() != context_) {
+        alcMakeContextCurrent(context_);
+    }
+}
+
+void AudioService::Track(AudioSource* s) {
+    s->tracked_ = true;
+    sources_.emplace_back(s);
+}
+
+void AudioService::AddListener(AudioListener* l) {
+    for (auto& r : listeners_)
+        if (r.get() == l) return;
+    listeners_.emplace_back(l);
+}
+
+void AudioService::EndFrame() {
+    std::erase_if(listeners_, [](const Ref<AudioListener>& r) { return !r; });
+    UpdateListener();
+    // Sources with nothing left to play leave the list; Play() brings them back.
+    std::erase_if(sources_, [](const Ref<AudioSource>& r) {
+        AudioSource* s = r.get();
+        if (!s) return true;
+        s->Advance();
+        if (s->voices().empty()) {
+            s->tracked_ = false;
+            return true;
+        }
+        return false;
+    });
+    SyncVoices();
+    CollectBuffers();
+}
+
+void AudioService::UpdateListener() {
+    const Transform* where = nullptr;
+    Camera* mainCam = Camera::main(world_);
+    GameObject* cam = mainCam ? mainCam->gameObject() : nullptr;
+    if (cam)
+        if (auto* l = cam->GetComponent<AudioListener>(); l && l->isActiveAndEnabled()) where = &cam->transform;
+    if (!where)
+        for (auto& r : listeners_)
+            if (AudioListener* l = r.get(); l && l->isActiveAndEnabled()) {
+                where = &l->transform();
+                break;
+            }
+    if (!where && cam) where = &cam->transform;
+    listenerPos_ = where ? where->position() : Vec3{};
+    listenerRot_ = where ? where->rotation() : Quat::Identity();
+    if (!context_) return;
+    MakeCurrent();
+    alListenerf(AL_GAIN, std::max(0.0f, masterVolume));
+}
+
+AudioService::Placement AudioService::Place(const AudioSource& s, Vec3 sourcePos, Vec3 listenerPos,
+                                            Quat listenerRot) {
+    Placement p;
+    float blend = Mathf::Clamp01(s.spatialBlend);
+    Vec3 local = listenerRot.Inverse() * (sourcePos - listenerPos);
+    float dist = local.Magnitude();
+    float minD = std::max(s.minDistance, 1e-3f);
+    float maxD = std::max(s.maxDistance, minD);
+    float att = minD / std::clamp(dist, minD, maxD);
+    p.gain = (s.mute ? 0.0f : s.volume) * (1.0f + (att - 1.0f) * blend);
+    Vec3 dir = dist > 1e-4f ? local / dist : Vec3::Forward();
+    p.direction = Vec3::LerpUnclamped(Vec3::Forward(), dir, blend);
+    return p;
+}
+
+unsigned AudioService::BufferFor(const std::shared_ptr<AudioClip>& clip) {
+    for (auto& b : buffers_)
+        if (b.key == clip.get() && !b.clip.expired()) return b.id;
+    ALuint id = 0;
+    alGenBuffers(1, &id);
+    ALenum format = clip->channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16;
+    alBufferData(id, format, clip->data.data(), static_cast<ALsizei>(clip->data.size() * sizeof(int16_t)),
+                 clip->frequency);
+    buffers_.push_back({clip, clip.get(), id});
+    return id;
+}
+
+void AudioService::SyncVoices() {
+    // Drop the mixer voices whose source voice is gone (finished, stopped, restarted, destroyed).
+    auto wanted = [](const LiveVoice& lv) -> const AudioSource::Voice* {
+        AudioSource* s = lv.owner.get();
+        if (!s || s->IsDestroying() || !s->isActiveAndEnabled()) return nullptr;
+        for (const auto& v : s->voices())
+            if (v.id == lv.voiceId) return &v;
+        return nullptr;
+    };
+    if (context_) MakeCurrent();
+    std::erase_if(voices_, [&](LiveVoice& lv) {
+        if (wanted(lv)) return false;
+        alSourceStop(lv.source);
+        alDeleteSources(1, &lv.source);
+        return true;
+    });
+    if (!context_) return;
+
+    for (auto& r : sources_) {
+        AudioSource* s = r.get();
+        if (!s || !s->isActiveAndEnabled()) continue;
+        double now = s->Clock();
+        Vec3 pos = s->transform().position();
+        Placement place = Place(*s, pos, listenerPos_, listenerRot_);
+        Vec3 alPos = ToAl(place.direction);
+        for (const auto& v : s->voices()) {
+            if (v.Finished(now)) continue;
+            LiveVoice* lv = nullptr;
+            for (auto& x : voices_)
+                if (x.owner.get() == s && x.voiceId == v.id) lv = &x;
+            float expected = v.Position(now);
+            if (!lv) {
+                ALuint src = 0;
+                alGenSources(1, &src);
+                if (alGetError() != AL_NO_ERROR) continue;  // out of mixer voices: this one is silent
+                alSourcei(src, AL_BUFFER, static_cast<ALint>(BufferFor(v.clip)));
+                alSourcei(src, AL_SOURCE_RELATIVE, AL_TRUE);
+                alSourcef(src, AL_ROLLOFF_FACTOR, 0);
+                voices_.push_back({r, v.id, src, v.clip});
+                lv = &voices_.back();
+                alSourcei(src, AL_LOOPING, v.looping ? AL_TRUE : AL_FALSE);
+                alSourcef(src, AL_SEC_OFFSET, expected);
+                alSourcePlay(src);
+            }
+            float gain = std::max(0.0f, place.gain * v.volumeScale);
+            alSourcef(lv->source, AL_MAX_GAIN, std::max(1.0f, gain));
+            alSourcef(lv->source, AL_GAIN, gain);
+            alSourcef(lv->source, AL_PITCH, std::max(v.rate, 0.01f));
+            alSourcei(lv->source, AL_LOOPING, v.looping ? AL_TRUE : AL_FALSE);
+            alSource3f(lv->source, AL_POSITION, alPos.x, alPos.y, alPos.z);
+            ALint state = 0;
+            alGetSourcei(lv->source, AL_SOURCE_STATE, &state);
+            float offset = 0;
+            alGetSourcef(lv->source, AL_SEC_OFFSET, &offset);
+            if (state != AL_PLAYING || std::fabs(offset - expected) > DRIFT_TOLERANCE) {
+                alSourcef(lv->source, AL_SEC_OFFSET, expected);
+                if (state != AL_PLAYING) alSourcePlay(lv->source);
+            }
+        }
+    }
+    alGetError();
+}
+
+void AudioService::CollectBuffers() {
+    if (!context_) {
+        buffers_.clear();
+        return;
+    }
+    std::erase_if(buffers_, [](Buffer& b) {
+        if (!b.clip.expired()) return false;
+        alDeleteBuffers(1, &b.id);
+        return true;
+    });
+}
+
+std::optional<AudioService::MixerVoice> AudioService::Inspect(const AudioSource& s, uint32_t voiceId) const {
+    for (const auto& lv : voices_) {
+        if (lv.owner.get() != &s || lv.voiceId != voiceId) continue;
+        MakeCurrent();
+        MixerVoice m;
+        ALint state = 0, looping = 0;
+        alGetSourcei(lv.source, AL_SOURCE_STATE, &state);
+        alGetSourcei(lv.source, AL_LOOPING, &looping);
+        m.playing = state == AL_PLAYING;
+        m.looping = looping == AL_TRUE;
+        alGetSourcef(lv.source, AL_GAIN, &m.gain);
+        alGetSourcef(lv.source, AL_MAX_GAIN, &m.maxGain);
+        alGetSourcef(lv.source, AL_PITCH, &m.pitch);
+        alGetSourcef(lv.source, AL_SEC_OFFSET, &m.offset);
+        alGetSource3f(lv.source, AL_POSITION, &m.position.x, &m.position.y, &m.position.z);
+        alGetListenerf(AL_GAIN, &m.listenerGain);
+        return m;
+    }
+    return std::nullopt;
+}
+
+}  // namespace ct
