@@ -41,7 +41,7 @@ public:
     void Invoke(World& w, A... args) const {
         if (!bound.empty()) {
             std::vector<Json> ev;
-            SaveContext sc{w};
+            [[maybe_unused]] SaveContext sc{w};  // unused by events without arguments
             (ev.push_back(Codec<std::decay_t<A>>::Write(args, sc)), ...);
             for (const auto& b : bound) b.Invoke(w, ev);
         }
