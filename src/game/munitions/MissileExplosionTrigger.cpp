@@ -1,0 +1,59 @@
+#include "game/munitions/MissileExplosionTrigger.h"
+
+namespace ct {
+
+void MissileExplosionTrigger::Describe(Schema<MissileExplosionTrigger>& s) {
+    s.Header("Tag yang bisa memicu ledakan");
+    s.Field("missileTag", &MissileExplosionTrigger::missileTag);
+    s.Field("laserTag", &MissileExplosionTrigger::laserTag);
+    s.Header("Laser Settings");
+    s.Field("laserMaxDistance", &MissileExplosionTrigger::laserMaxDistance);
+    s.Operation("HitByLaser", &MissileExplosionTrigger::HitByLaser);
+    s.Operation("HitBymisile", &MissileExplosionTrigger::HitBymisile);
+    s.Operation("StartExplosion", &MissileExplosionTrigger::StartExplosion);
+}
+
+void MissileExplosionTrigger::OnCollisionEnter(const Collision& collision) {
+    if (!collision.collider || !collision.collider->CompareTag(missileTag)) return;
+    if (collision.gameObject) world().Destroy(collision.gameObject);
+    Vec3 point = collision.contacts.empty() ? transform().position() : collision.contacts.front().point;
+    StartExplosion(point);
+    log().Info("oncolisonmisile");
+}
+
+void MissileExplosionTrigger::OnTriggerEnter(Collider& other) {
+    if (!other.CompareTag(missileTag)) return;
+    GameObject* missile = other.gameObject();
+    Vec3 pos = missile->transform.position();
+    world().Destroy(missile);
+    StartExplosion(pos);
+    log().Info("ontrigeredmisile");
+}
+
+void MissileExplosionTrigger::Update() {
+    std::vector<GameObject*> emitters = world().FindGameObjectsWithTag(laserTag);
+    if (emitters.empty()) return;
+    Collider* own = GetComponent<Collider>();
+    if (!own) return;
+    // Several emitters on the same object in one frame each explode it again; the object is only
+    // removed at the end of the frame, and "Explode" receivers are expected to be idempotent.
+    for (GameObject* e : emitters) {
+        RaycastHit hit;
+        if (Physics::Raycast(world(), e->transform.position(), e->transform.forward(), hit, laserMaxDistance) &&
+            hit.collider == own)
+            StartExplosion(hit.point);
+    }
+}
+
+void MissileExplosionTrigger::HitByLaser(Vec3 hitPoint) { StartExplosion(hitPoint); }
+
+void MissileExplosionTrigger::HitBymisile(Vec3 hitPoint) { StartExplosion(hitPoint); }
+
+void MissileExplosionTrigger::StartExplosion(Vec3 /*pos*/) {
+    gameObject()->BroadcastMessage("Explode");
+    world().Destroy(gameObject());
+}
+
+CT_COMPONENT(MissileExplosionTrigger)
+
+}  // namespace ct
