@@ -43,6 +43,8 @@ public:
     void SetActive(bool active);
 
     Scene* scene() const { return scene_; }
+    // For loaders building an object that is not yet in the scene: no hooks run.
+    void SetActiveSelfUnbuilt(bool a) { activeSelf_ = a; }
 
     template <class T, class... A>
     T* AddComponent(A&&... args);

@@ -41,7 +41,7 @@ public:
     // True once Destroy() was called; the object stays readable until the end of the frame.
     bool IsDestroying() const { return destroying_; }
 
-private:
+protected:
     friend class World;
     World* world_ = nullptr;
     Handle handle_{};

@@ -15,6 +15,7 @@
 //     a pending scene load replaces the active scene; services' EndFrame.
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -56,6 +57,7 @@ public:
 private:
     friend class World;
     World* world_ = nullptr;
+    friend class GameObject;
     int kind_ = 0;  // 0 ordinary, 1 kept across loads, 2 template prototypes
 };
 
@@ -123,6 +125,13 @@ public:
     void Run(float seconds, float dt = 1.0f / 60.0f);
     Time time;
     Log log;
+    // Program settings given on the command line ("data-dir", "config-url", "screenshot-dir",
+    // "headless"…); empty when not given.
+    std::map<std::string, std::string> settings;
+    std::string Setting(const std::string& key, const std::string& fallback = {}) const {
+        auto it = settings.find(key);
+        return it == settings.end() || it->second.empty() ? fallback : it->second;
+    }
     Random random;
     AssetStore assets{*this};
 
@@ -203,13 +212,17 @@ public:
     void Register(Object* o, int64_t instanceId = 0);
     void AwakenTree(GameObject* root);  // Awake + OnEnable for a freshly built, present subtree
     void OnComponentAdded(Component* c);
+    void QueueStart(Component* c) { pendingStart_.push_back(Ref<Component>(c)); }
     void OnActiveChanged(GameObject* go, bool nowActive);
     void OnTagChanged(GameObject* go, const std::string& oldTag);
     void RunHook(Component* c, const char* hookName, const std::function<void()>& fn);
     Scene* prototypeScene() { return prototypeScene_.get(); }
     Scene* sceneForNewObjects() { return currentBuildScene_ ? currentBuildScene_ : activeScene_; }
     void SetBuildScene(Scene* s) { currentBuildScene_ = s; }
+    Scene* buildScene() const { return currentBuildScene_; }
     int64_t NextRuntimeId() { return --nextRuntimeId_; }
+    void SetInstanceId(Object* o, int64_t id) { o->instanceId_ = id; }
+    void RemoveUnbuilt(GameObject* root) { RemoveObjectNow(root); FlushDestroyed(); }
     std::vector<Component*> AllComponents() const;
 
 private:
@@ -232,11 +245,13 @@ private:
         Ref<Component> owner;
         Task::Handle root;
         bool stopped = false;
+        int64_t waitFrame = 0;
     };
     struct PendingLoad {
         std::string path;
         std::shared_ptr<AsyncOperation> op;  // null for an ordinary load
         int framesLoading = 0;
+        int buildIndex = -1;
     };
 
     void FlushDestroyed();
@@ -250,18 +265,20 @@ private:
     std::string ScenePathFor(const std::string& nameOrPath) const;
     Task::Handle Leaf(Task::Handle root) const;
     void MarkDestroying(Object* o);
+    void AfterResume(RunningTask& t);
+    double fixedOwed_ = 0;
 
     std::vector<Slot> slots_;
     std::vector<uint32_t> freeSlots_;
     std::vector<std::unique_ptr<GameObject>> objects_;  // owned game objects; null holes are compacted
     std::vector<Component*> components_;                 // every component, in creation order
-    std::vector<Component*> pendingStart_;
+    std::vector<Ref<Component>> pendingStart_;
     std::unordered_map<std::string, std::vector<GameObject*>> tagIndex_;
-    std::vector<Object*> destroyQueue_;
+    std::vector<Handle> destroyQueue_;
     std::vector<DelayedDestroy> delayedDestroys_;
     std::vector<ScheduledCall> scheduledCalls_;
     uint64_t callOrder_ = 0;
-    std::vector<RunningTask> tasks_;
+    std::deque<RunningTask> tasks_;
     uint64_t nextTaskId_ = 1;
     std::vector<std::unique_ptr<Service>> services_;
     std::unordered_map<std::type_index, Service*> serviceIndex_;

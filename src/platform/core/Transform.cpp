@@ -1,0 +1,176 @@
+#include "Transform.h"
+
+#include "Component.h"
+#include "GameObject.h"
+#include "World.h"
+
+namespace ct {
+
+void Transform::MarkChanged() {
+    ++version_;
+    hasChanged = true;
+    for (Transform* c : children_) c->MarkChanged();
+}
+
+void Transform::SetLocalPosition(Vec3 p) { localPosition_ = p; MarkChanged(); }
+void Transform::SetLocalRotation(Quat q) { localRotation_ = q.Normalized(); MarkChanged(); }
+void Transform::SetLocalScale(Vec3 s) { localScale_ = s; MarkChanged(); }
+
+Mat4 Transform::localToWorldMatrix() const {
+    Mat4 local = Mat4::TRS(localPosition_, localRotation_, localScale_);
+    return parent_ ? parent_->localToWorldMatrix() * local : local;
+}
+
+Vec3 Transform::position() const {
+    return parent_ ? parent_->localToWorldMatrix().MultiplyPoint3x4(localPosition_) : localPosition_;
+}
+
+Quat Transform::rotation() const {
+    return parent_ ? (parent_->rotation() * localRotation_).Normalized() : localRotation_;
+}
+
+Vec3 Transform::lossyScale() const {
+    return parent_ ? Vec3::Scale(parent_->lossyScale(), localScale_) : localScale_;
+}
+
+void Transform::SetPosition(Vec3 p) {
+    localPosition_ = parent_ ? parent_->InverseTransformPoint(p) : p;
+    MarkChanged();
+}
+
+void Transform::SetRotation(Quat q) {
+    localRotation_ = (parent_ ? parent_->rotation().Inverse() * q : q).Normalized();
+    MarkChanged();
+}
+
+void Transform::SetPositionAndRotation(Vec3 p, Quat q) {
+    localPosition_ = parent_ ? parent_->InverseTransformPoint(p) : p;
+    localRotation_ = (parent_ ? parent_->rotation().Inverse() * q : q).Normalized();
+    MarkChanged();
+}
+
+Vec3 Transform::TransformPoint(Vec3 p) const { return localToWorldMatrix().MultiplyPoint3x4(p); }
+Vec3 Transform::InverseTransformPoint(Vec3 p) const { return worldToLocalMatrix().MultiplyPoint3x4(p); }
+
+void Transform::Rotate(Vec3 eulerDeg, bool worldSpace) {
+    Quat q = Quat::Euler(eulerDeg);
+    if (worldSpace) SetRotation(q * rotation());
+    else SetLocalRotation(localRotation_ * q);
+}
+
+void Transform::Rotate(Vec3 axis, float degrees, bool worldSpace) {
+    Quat q = Quat::AngleAxis(degrees, axis);
+    if (worldSpace) SetRotation(q * rotation());
+    else SetLocalRotation(localRotation_ * q);
+}
+
+void Transform::RotateAround(Vec3 point, Vec3 axis, float degrees) {
+    Quat q = Quat::AngleAxis(degrees, axis);
+    Vec3 p = position();
+    SetPositionAndRotation(point + q * (p - point), q * rotation());
+}
+
+void Transform::LookAt(Vec3 target, Vec3 up) {
+    Vec3 d = target - position();
+    if (d.SqrMagnitude() < 1e-12f) return;
+    SetRotation(Quat::LookRotation(d, up));
+}
+
+Transform* Transform::root() const {
+    const Transform* t = this;
+    while (t->parent_) t = t->parent_;
+    return const_cast<Transform*>(t);
+}
+
+bool Transform::IsChildOf(const Transform* ancestor) const {
+    for (const Transform* t = this; t; t = t->parent_)
+        if (t == ancestor) return true;
+    return false;
+}
+
+void Transform::NotifyChildrenChanged() {
+    GameObject* go = gameObject_;
+    if (go->IsDestroying()) return;
+    for (size_t i = 0; i < go->components().size(); ++i) {
+        Component* c = go->components()[i].get();
+        if (c->IsDestroying() || !c->isActiveAndEnabled()) continue;
+        go->world().RunHook(c, "OnTransformChildrenChanged", [c] { c->OnTransformChildrenChanged(); });
+    }
+}
+
+void Transform::SetParent(Transform* parent, bool worldPositionStays) {
+    if (parent == parent_) return;
+    if (parent && parent->IsChildOf(this)) {
+        gameObject_->world().log.Error("Cannot make '" + gameObject_->name + "' a child of its own descendant '" +
+                                       parent->gameObject()->name + "'");
+        return;
+    }
+    Vec3 wp = position();
+    Quat wr = rotation();
+    Vec3 ws = lossyScale();
+    Transform* old = parent_;
+    if (old) std::erase(old->children_, this);
+    parent_ = parent;
+    if (parent) {
+        parent->children_.push_back(this);
+        gameObject_->scene_ = parent->gameObject()->scene_;
+        // The whole subtree follows its new parent's scene.
+        std::vector<Transform*> stack(children_.begin(), children_.end());
+        while (!stack.empty()) {
+            Transform* t = stack.back();
+            stack.pop_back();
+            t->gameObject()->scene_ = gameObject_->scene_;
+            stack.insert(stack.end(), t->children_.begin(), t->children_.end());
+        }
+    }
+    if (worldPositionStays) {
+        localPosition_ = parent ? parent->InverseTransformPoint(wp) : wp;
+        localRotation_ = (parent ? parent->rotation().Inverse() * wr : wr).Normalized();
+        Vec3 ps = parent ? parent->lossyScale() : Vec3{1, 1, 1};
+        localScale_ = {ps.x != 0 ? ws.x / ps.x : ws.x, ps.y != 0 ? ws.y / ps.y : ws.y, ps.z != 0 ? ws.z / ps.z : ws.z};
+    }
+    MarkChanged();
+    gameObject_->UpdateActiveInHierarchy(parent ? parent->gameObject()->activeInHierarchy() : true);
+    if (old) old->NotifyChildrenChanged();
+    if (parent) parent->NotifyChildrenChanged();
+}
+
+int Transform::GetSiblingIndex() const {
+    if (!parent_) return 0;
+    for (size_t i = 0; i < parent_->children_.size(); ++i)
+        if (parent_->children_[i] == this) return static_cast<int>(i);
+    return 0;
+}
+
+void Transform::SetSiblingIndex(int i) {
+    if (!parent_) return;
+    auto& v = parent_->children_;
+    std::erase(v, this);
+    i = std::clamp(i, 0, static_cast<int>(v.size()));
+    v.insert(v.begin() + i, this);
+}
+
+void Transform::SetAsLastSibling() { SetSiblingIndex(1 << 30); }
+
+void Transform::DetachChildren() {
+    auto copy = children_;
+    for (Transform* c : copy) c->SetParent(nullptr, true);
+}
+
+Transform* Transform::Find(const std::string& path) const {
+    const Transform* cur = this;
+    size_t start = 0;
+    while (cur && start <= path.size()) {
+        size_t slash = path.find('/', start);
+        std::string part = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        const Transform* next = nullptr;
+        for (Transform* c : cur->children_)
+            if (c->gameObject()->name == part) { next = c; break; }
+        cur = next;
+        if (slash == std::string::npos) break;
+        start = slash + 1;
+    }
+    return const_cast<Transform*>(cur);
+}
+
+}  // namespace ct

@@ -1,0 +1,706 @@
+#include "World.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "SceneLoader.h"
+#include "Schema.h"
+
+namespace ct {
+
+Object* ResolveHandle(const World* w, Handle h) { return w ? w->Resolve(h) : nullptr; }
+
+std::vector<GameObject*> Scene::GetRootGameObjects() const {
+    std::vector<GameObject*> r;
+    for (GameObject* go : world_->AllGameObjects())
+        if (go->scene() == this && !go->transform.parent()) r.push_back(go);
+    return r;
+}
+
+GameObject* Template::Prototype() const {
+    if (asset_) return asset_->prototype.get();
+    return original_.get();
+}
+
+World::World(WorldOptions options) : random(options.seed) {
+    log.SetEchoToStderr(options.logToStderr);
+    assets.root = options.assetsRoot;
+    slots_.resize(1);  // index 0 is never a live object
+    activeSceneOwned_ = std::make_unique<Scene>();
+    activeSceneOwned_->name = "Untitled";
+    activeSceneOwned_->world_ = this;
+    activeScene_ = activeSceneOwned_.get();
+    keptSceneOwned_ = std::make_unique<Scene>();
+    keptSceneOwned_->name = "DontDestroyOnLoad";
+    keptSceneOwned_->world_ = this;
+    keptSceneOwned_->kind_ = 1;
+    keptScene_ = keptSceneOwned_.get();
+    prototypeScene_ = std::make_unique<Scene>();
+    prototypeScene_->name = "Templates";
+    prototypeScene_->world_ = this;
+    prototypeScene_->kind_ = 2;
+}
+
+World::~World() {
+    // Services go first: they may hold handles to components, never the other way round.
+    for (auto& t : tasks_)
+        if (t.root) t.root.destroy();
+    tasks_.clear();
+    for (auto it = services_.rbegin(); it != services_.rend(); ++it) it->reset();
+    services_.clear();
+    serviceIndex_.clear();
+    // Remaining objects are deleted without hooks: the program is ending, nobody listens.
+    objects_.clear();
+}
+
+void World::AddService(std::type_index key, std::unique_ptr<Service> s) {
+    serviceIndex_[key] = s.get();
+    services_.push_back(std::move(s));
+}
+
+// ---- registration ---------------------------------------------------------------------------
+
+void World::Register(Object* o, int64_t instanceId) {
+    uint32_t index;
+    if (!freeSlots_.empty()) {
+        index = freeSlots_.back();
+        freeSlots_.pop_back();
+    } else {
+        index = static_cast<uint32_t>(slots_.size());
+        slots_.push_back({});
+    }
+    slots_[index].object = o;
+    o->world_ = this;
+    o->handle_ = {index, slots_[index].generation};
+    o->instanceId_ = instanceId ? instanceId : NextRuntimeId();
+}
+
+GameObject* World::CreateGameObject(const std::string& name, Transform* parent) {
+    auto go = std::make_unique<GameObject>(name);
+    GameObject* raw = go.get();
+    Register(raw);
+    Register(&raw->transform);
+    raw->scene_ = sceneForNewObjects();
+    objects_.push_back(std::move(go));
+    OnTagChanged(raw, "");
+    if (parent) raw->transform.SetParent(parent, false);
+    else if (!currentBuildScene_) raw->UpdateActiveInHierarchy(true);
+    return raw;
+}
+
+void World::OnComponentAdded(Component* c) {
+    components_.push_back(c);
+    GameObject* go = c->gameObject();
+    if (!go->activeInHierarchy()) return;
+    if (!c->awoken_) {
+        c->awoken_ = true;
+        RunHook(c, "Awake", [c] { c->Awake(); });
+    }
+    if (c->enabled_ && !c->enabledCalled_ && !c->IsDestroying() && go->activeInHierarchy()) {
+        c->enabledCalled_ = true;
+        RunHook(c, "OnEnable", [c] { c->OnEnable(); });
+        QueueStart(c);
+    }
+}
+
+void World::OnActiveChanged(GameObject* go, bool nowActive) {
+    for (size_t i = 0; i < go->components_.size(); ++i) {
+        Component* c = go->components_[i].get();
+        if (c->IsDestroying()) continue;
+        if (nowActive) {
+            if (!c->awoken_) {
+                c->awoken_ = true;
+                RunHook(c, "Awake", [c] { c->Awake(); });
+            }
+            // Awake may have switched the object off again.
+            if (c->enabled_ && !c->enabledCalled_ && go->activeInHierarchy()) {
+                c->enabledCalled_ = true;
+                RunHook(c, "OnEnable", [c] { c->OnEnable(); });
+                if (!c->started_) QueueStart(c);
+            }
+        } else if (c->enabledCalled_) {
+            c->enabledCalled_ = false;
+            RunHook(c, "OnDisable", [c] { c->OnDisable(); });
+        }
+    }
+}
+
+void World::AwakenTree(GameObject* root) {
+    Transform* p = root->transform.parent();
+    root->UpdateActiveInHierarchy(p ? p->gameObject()->activeInHierarchy() : true);
+}
+
+void World::OnTagChanged(GameObject* go, const std::string& oldTag) {
+    if (go->scene_ == prototypeScene_.get() && oldTag.empty()) {
+        // Prototypes are never found by tag; they join the index only as copies.
+    }
+    if (!oldTag.empty()) {
+        auto it = tagIndex_.find(oldTag);
+        if (it != tagIndex_.end()) {
+            auto& v = it->second;
+            size_t i = go->tagSlot_;
+            if (i < v.size() && v[i] == go) {
+                v[i] = v.back();
+                v[i]->tagSlot_ = i;
+                v.pop_back();
+            }
+        }
+    }
+    if (go->IsDestroying() && oldTag == go->tag_) return;
+    auto& v = tagIndex_[go->tag_];
+    go->tagSlot_ = v.size();
+    v.push_back(go);
+}
+
+void World::RunHook(Component* c, const char* hookName, const std::function<void()>& fn) {
+    try {
+        fn();
+    } catch (const std::exception& e) {
+        log.Error(c->typeName() + "." + hookName + " on '" + c->gameObject()->name + "': " + e.what());
+    }
+}
+
+GameObject* World::Instantiate(const Template& t, Vec3 position, Quat rotation, Transform* parent) {
+    GameObject* proto = t.Prototype();
+    if (!proto) {
+        log.Error("Instantiate: the template is empty");
+        return nullptr;
+    }
+    GameObject* go = CloneHierarchy(*this, proto);
+    go->transform.SetPositionAndRotation(position, rotation);
+    if (parent) go->transform.SetParent(parent, true);
+    else if (!currentBuildScene_) AwakenTree(go);
+    return go;
+}
+
+GameObject* World::Instantiate(const Template& t, Transform* parent) {
+    GameObject* proto = t.Prototype();
+    if (!proto) {
+        log.Error("Instantiate: the template is empty");
+        return nullptr;
+    }
+    GameObject* go = CloneHierarchy(*this, proto);
+    if (parent) go->transform.SetParent(parent, false);
+    else if (!currentBuildScene_) AwakenTree(go);
+    return go;
+}
+
+GameObject* World::Instantiate(GameObject* original, Vec3 position, Quat rotation, Transform* parent) {
+    return Instantiate(Template(original), position, rotation, parent);
+}
+
+// ---- queries --------------------------------------------------------------------------------
+
+std::vector<GameObject*> World::FindGameObjectsWithTag(const std::string& tag) const {
+    std::vector<GameObject*> r;
+    auto it = tagIndex_.find(tag);
+    if (it == tagIndex_.end()) return r;
+    for (GameObject* go : it->second)
+        if (go->activeInHierarchy() && go->scene_ != prototypeScene_.get()) r.push_back(go);
+    return r;
+}
+
+GameObject* World::FindWithTag(const std::string& tag) const {
+    auto it = tagIndex_.find(tag);
+    if (it == tagIndex_.end()) return nullptr;
+    for (GameObject* go : it->second)
+        if (go->activeInHierarchy() && go->scene_ != prototypeScene_.get()) return go;
+    return nullptr;
+}
+
+std::vector<GameObject*> World::AllGameObjects() const {
+    std::vector<GameObject*> r;
+    r.reserve(objects_.size());
+    for (auto& o : objects_)
+        if (o && o->scene_ != prototypeScene_.get()) r.push_back(o.get());
+    return r;
+}
+
+std::vector<Component*> World::AllComponents() const { return components_; }
+
+GameObject* World::FindByPath(const std::string& path) const {
+    std::string p = path;
+    if (!p.empty() && p[0] == '/') p.erase(0, 1);
+    size_t slash = p.find('/');
+    std::string rootName = p.substr(0, slash);
+    for (auto& o : objects_) {
+        if (!o || o->transform.parent() || o->scene_ == prototypeScene_.get() || o->name != rootName) continue;
+        if (slash == std::string::npos) return o.get();
+        if (Transform* t = o->transform.Find(p.substr(slash + 1))) return t->gameObject();
+    }
+    return nullptr;
+}
+
+GameObject* World::Find(const std::string& pathOrName) const {
+    if (pathOrName.find('/') != std::string::npos) {
+        GameObject* g = FindByPath(pathOrName);
+        return g && g->activeInHierarchy() ? g : nullptr;
+    }
+    for (auto& o : objects_)
+        if (o && o->name == pathOrName && o->activeInHierarchy() && o->scene_ != prototypeScene_.get()) return o.get();
+    return nullptr;
+}
+
+std::string World::PathOf(const GameObject* go) const {
+    std::string p = go->name;
+    for (Transform* t = go->transform.parent(); t; t = t->parent()) p = t->gameObject()->name + "/" + p;
+    return p;
+}
+
+// ---- destruction ----------------------------------------------------------------------------
+
+void World::MarkDestroying(Object* o) {
+    o->destroying_ = true;
+    if (auto* go = dynamic_cast<GameObject*>(o)) {
+        for (auto& c : go->components_) c->destroying_ = true;
+        for (Transform* ch : go->transform.children()) MarkDestroying(ch->gameObject());
+    }
+}
+
+void World::Destroy(Object* o, float delay) {
+    if (!o || o->world_ != this) return;
+    if (dynamic_cast<Transform*>(o)) o = static_cast<Transform*>(o)->gameObject();
+    if (delay > 0) {
+        delayedDestroys_.push_back({time.time + delay, o->handle()});
+        return;
+    }
+    if (o->destroying_) return;
+    MarkDestroying(o);
+    destroyQueue_.push_back(o->handle());
+}
+
+void World::DontDestroyOnLoad(GameObject* go) {
+    if (!go) return;
+    GameObject* root = go->transform.root()->gameObject();
+    std::vector<Transform*> stack{&root->transform};
+    while (!stack.empty()) {
+        Transform* t = stack.back();
+        stack.pop_back();
+        t->gameObject()->scene_ = keptScene_;
+        stack.insert(stack.end(), t->children().begin(), t->children().end());
+    }
+}
+
+void World::RemoveObjectNow(GameObject* go) {
+    // Children first, so a parent's OnDestroy still sees a consistent (childless) subtree.
+    auto children = go->transform.children();
+    for (Transform* c : children) RemoveObjectNow(c->gameObject());
+    go->destroying_ = true;
+    for (size_t i = 0; i < go->components_.size(); ++i) {
+        Component* c = go->components_[i].get();
+        c->destroying_ = true;
+        if (c->enabledCalled_) {
+            c->enabledCalled_ = false;
+            RunHook(c, "OnDisable", [c] { c->OnDisable(); });
+        }
+    }
+    for (size_t i = 0; i < go->components_.size(); ++i) {
+        Component* c = go->components_[i].get();
+        if (c->awoken_) RunHook(c, "OnDestroy", [c] { c->OnDestroy(); });
+        StopAllCoroutines(c);
+    }
+    Transform* parent = go->transform.parent();
+    if (parent) {
+        std::erase(parent->children_, &go->transform);
+        go->transform.parent_ = nullptr;
+        if (!parent->gameObject()->IsDestroying()) parent->NotifyChildrenChanged();
+    }
+    go->activeInHierarchy_ = false;
+    // Leave the tag index.
+    auto it = tagIndex_.find(go->tag_);
+    if (it != tagIndex_.end()) {
+        auto& v = it->second;
+        size_t i = go->tagSlot_;
+        if (i < v.size() && v[i] == go) {
+            v[i] = v.back();
+            v[i]->tagSlot_ = i;
+            v.pop_back();
+        }
+    }
+    auto unregister = [this](Object* o) {
+        Slot& s = slots_[o->handle_.index];
+        s.object = nullptr;
+        if (++s.generation == 0) s.generation = 1;
+        freeSlots_.push_back(o->handle_.index);
+    };
+    for (auto& c : go->components_) unregister(c.get());
+    unregister(&go->transform);
+    unregister(go);
+}
+
+void World::FlushDestroyed() {
+    if (destroyQueue_.empty()) return;
+    flushing_ = true;
+    std::vector<std::unique_ptr<GameObject>> doomed;
+    std::vector<std::unique_ptr<Component>> doomedComponents;
+    // Hooks run during removal may destroy more; keep going until the queue is empty.
+    while (!destroyQueue_.empty()) {
+        auto queue = std::move(destroyQueue_);
+        destroyQueue_.clear();
+        for (Handle h : queue) {
+            Object* o = Resolve(h);
+            if (!o) continue;
+            if (auto* go = dynamic_cast<GameObject*>(o)) {
+                RemoveObjectNow(go);
+            } else if (auto* c = dynamic_cast<Component*>(o)) {
+                if (c->enabledCalled_) {
+                    c->enabledCalled_ = false;
+                    RunHook(c, "OnDisable", [c] { c->OnDisable(); });
+                }
+                if (c->awoken_) RunHook(c, "OnDestroy", [c] { c->OnDestroy(); });
+                StopAllCoroutines(c);
+                Slot& s = slots_[c->handle_.index];
+                s.object = nullptr;
+                if (++s.generation == 0) s.generation = 1;
+                freeSlots_.push_back(c->handle_.index);
+                auto& comps = c->gameObject_->components_;
+                for (auto& p : comps)
+                    if (p.get() == c) doomedComponents.push_back(std::move(p));
+                std::erase(comps, nullptr);
+            }
+        }
+    }
+    // Objects whose slot is gone are removed from the world's lists in one pass.
+    std::erase_if(components_, [this](Component* c) { return Resolve(c->handle()) != c; });
+    for (auto& o : objects_)
+        if (o && Resolve(o->handle()) != o.get()) doomed.push_back(std::move(o));
+    std::erase(objects_, nullptr);
+    flushing_ = false;
+}
+
+// ---- sequences and scheduled calls ------------------------------------------------------------
+
+Task::Handle World::Leaf(Task::Handle root) const {
+    Task::Handle h = root;
+    while (h && h.promise().child) h = h.promise().child;
+    return h;
+}
+
+void World::AfterResume(RunningTask& t) {
+    if (!t.root || t.root.done()) {
+        if (t.root && t.root.promise().error) {
+            try {
+                std::rethrow_exception(t.root.promise().error);
+            } catch (const std::exception& e) {
+                log.Error(std::string("Sequence stopped by an error: ") + e.what());
+            } catch (...) {
+                log.Error("Sequence stopped by an error");
+            }
+        }
+        t.stopped = true;
+        return;
+    }
+    Task::Handle leaf = Leaf(t.root);
+    auto& p = leaf.promise();
+    if (p.error) {
+        t.stopped = true;
+        try {
+            std::rethrow_exception(p.error);
+        } catch (const std::exception& e) {
+            log.Error(std::string("Sequence stopped by an error: ") + e.what());
+        } catch (...) {
+        }
+        return;
+    }
+    if (p.deadline < 0) {
+        if (p.wait == WaitKind::Seconds) p.deadline = time.time + p.waitSeconds;
+        else if (p.wait == WaitKind::RealSeconds) p.deadline = time.unscaledTime + p.waitSeconds;
+    }
+    t.waitFrame = time.frameCount;
+}
+
+Coroutine World::StartCoroutine(Component* owner, Task task) {
+    if (!owner || !task.valid()) return {};
+    RunningTask t;
+    t.id = nextTaskId_++;
+    t.owner = Ref<Component>(owner);
+    t.root = task.release();
+    tasks_.push_back(std::move(t));
+    size_t idx = tasks_.size() - 1;
+    uint64_t id = tasks_[idx].id;
+    Task::Handle root = tasks_[idx].root;
+    try {
+        root.resume();
+    } catch (...) {
+    }
+    // The deque may have grown meanwhile (the first step started other sequences).
+    for (auto& rt : tasks_)
+        if (rt.id == id) { AfterResume(rt); break; }
+    return {id};
+}
+
+void World::StopCoroutine(Coroutine c) {
+    for (auto& t : tasks_)
+        if (t.id == c.id) t.stopped = true;
+}
+
+void World::StopAllCoroutines(Component* owner) {
+    for (auto& t : tasks_)
+        if (t.owner.get() == owner) t.stopped = true;
+}
+
+size_t World::RunningCoroutineCount() const {
+    size_t n = 0;
+    for (auto& t : tasks_)
+        if (!t.stopped) ++n;
+    return n;
+}
+
+void World::ResumeTask(RunningTask& t) {
+    uint64_t id = t.id;
+    Task::Handle leaf = Leaf(t.root);
+    leaf.promise().wait = WaitKind::None;
+    leaf.resume();
+    for (auto& rt : tasks_)
+        if (rt.id == id) { AfterResume(rt); break; }
+}
+
+void World::AdvanceTasks(bool endOfFrame) {
+    for (size_t i = 0; i < tasks_.size(); ++i) {
+        RunningTask& t = tasks_[i];
+        if (t.stopped) continue;
+        Component* owner = t.owner.get();
+        if (!owner) { t.stopped = true; continue; }
+        auto& p = Leaf(t.root).promise();
+        bool due = false;
+        switch (p.wait) {
+            case WaitKind::Seconds: due = !endOfFrame && time.time + 1e-9 >= p.deadline; break;
+            case WaitKind::RealSeconds: due = !endOfFrame && time.unscaledTime + 1e-9 >= p.deadline; break;
+            case WaitKind::NextFrame: due = !endOfFrame && time.frameCount > t.waitFrame; break;
+            case WaitKind::EndOfFrame: due = endOfFrame; break;
+            case WaitKind::Until: due = !endOfFrame && (!p.until || p.until()); break;
+            case WaitKind::None: due = !endOfFrame; break;
+        }
+        // Stopped sequences stand still with the clock: a time scale of 0 holds game-time waits.
+        if (due) ResumeTask(tasks_[i]);
+    }
+    // Remove finished and stopped sequences; never while one of them is running.
+    for (auto& t : tasks_)
+        if (t.stopped && t.root) {
+            t.root.destroy();
+            t.root = {};
+        }
+    std::erase_if(tasks_, [](const RunningTask& t) { return !t.root; });
+}
+
+void World::Invoke(Component* target, const std::string& operation, float delay) {
+    if (!target) return;
+    scheduledCalls_.push_back({time.time + std::max(0.0f, delay), Ref<Component>(target), operation, callOrder_++});
+}
+
+void World::CancelInvoke(Component* target) {
+    std::erase_if(scheduledCalls_, [target](const ScheduledCall& c) { return c.target.get() == target; });
+}
+
+bool World::IsInvoking(const Component* target, const std::string& operation) const {
+    for (auto& c : scheduledCalls_)
+        if (c.target.get() == target && c.operation == operation) return true;
+    return false;
+}
+
+// ---- the frame ------------------------------------------------------------------------------
+
+void World::RunStarts() {
+    for (int guard = 0; guard < 16 && !pendingStart_.empty(); ++guard) {
+        auto pending = std::move(pendingStart_);
+        pendingStart_.clear();
+        for (auto& r : pending) {
+            Component* c = r.get();
+            if (!c || c->started_ || c->IsDestroying() || !c->isActiveAndEnabled()) continue;
+            c->started_ = true;
+            RunHook(c, "Start", [c] { c->Start(); });
+        }
+    }
+}
+
+void World::ForEachComponent(const std::function<void(Component*)>& fn) {
+    size_t n = components_.size();
+    for (size_t i = 0; i < n && i < components_.size(); ++i) {
+        Component* c = components_[i];
+        if (c->IsDestroying() || !c->started_ || !c->isActiveAndEnabled()) continue;
+        fn(c);
+    }
+}
+
+void World::Step(float dt) {
+    inFrame_ = true;
+    time.unscaledDeltaTime = dt;
+    time.unscaledTime += dt;
+    float scaled = dt * time.timeScale;
+    time.deltaTime = scaled;
+    time.time += scaled;
+    time.frameCount++;
+
+    // 1. input and other services sample the frame.
+    for (size_t i = 0; i < services_.size(); ++i) services_[i]->BeginFrame();
+    // 2. Start.
+    RunStarts();
+    // 3. fixed steps.
+    fixedOwed_ += scaled;
+    double maxOwed = time.maximumDeltaTime + 1e-9;
+    if (fixedOwed_ > maxOwed) fixedOwed_ = maxOwed;
+    double frameTime = time.time;
+    while (fixedOwed_ + 1e-7 >= time.fixedDeltaTime) {
+        fixedOwed_ -= time.fixedDeltaTime;
+        time.fixedTime += time.fixedDeltaTime;
+        time.inFixedStep = true;
+        time.deltaTime = time.fixedDeltaTime;
+        time.time = time.fixedTime;
+        ForEachComponent([this](Component* c) { RunHook(c, "FixedUpdate", [c] { c->FixedUpdate(); }); });
+        for (size_t i = 0; i < services_.size(); ++i) services_[i]->FixedStep(time.fixedDeltaTime);
+        time.inFixedStep = false;
+        time.deltaTime = scaled;
+        time.time = frameTime;
+    }
+    if (fixedOwed_ < 0) fixedOwed_ = 0;
+    RunStarts();
+    // 4. Update.
+    ForEachComponent([this](Component* c) { RunHook(c, "Update", [c] { c->Update(); }); });
+    // 5. scheduled calls, delayed removals, sequences.
+    if (!scheduledCalls_.empty()) {
+        std::vector<ScheduledCall> due;
+        for (auto it = scheduledCalls_.begin(); it != scheduledCalls_.end();) {
+            if (it->due <= time.time + 1e-9) {
+                due.push_back(std::move(*it));
+                it = scheduledCalls_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        std::sort(due.begin(), due.end(), [](auto& a, auto& b) { return a.due != b.due ? a.due < b.due : a.order < b.order; });
+        for (auto& c : due) {
+            Component* target = c.target.get();
+            if (!target || target->IsDestroying()) continue;
+            RunHook(target, c.operation.c_str(), [&] { CallOperation(target, c.operation); });
+        }
+    }
+    if (!delayedDestroys_.empty()) {
+        std::vector<Handle> due;
+        std::erase_if(delayedDestroys_, [&](const DelayedDestroy& d) {
+            if (d.due <= time.time + 1e-9) { due.push_back(d.target); return true; }
+            return false;
+        });
+        for (Handle h : due)
+            if (Object* o = Resolve(h)) Destroy(o);
+    }
+    AdvanceTasks(false);
+    // 6. LateUpdate, drawing, end of frame.
+    ForEachComponent([this](Component* c) { RunHook(c, "LateUpdate", [c] { c->LateUpdate(); }); });
+    for (size_t i = 0; i < services_.size(); ++i) services_[i]->Render();
+    AdvanceTasks(true);
+    // 7. removals, scene switches.
+    FlushDestroyed();
+    ProcessSceneLoads();
+    for (size_t i = 0; i < services_.size(); ++i) services_[i]->EndFrame();
+    inFrame_ = false;
+}
+
+void World::Run(float seconds, float dt) {
+    int frames = static_cast<int>(std::lround(seconds / dt));
+    for (int i = 0; i < frames; ++i) Step(dt);
+}
+
+// ---- scenes ---------------------------------------------------------------------------------
+
+void World::SetBuildList(std::vector<std::string> scenePaths) { buildList_ = std::move(scenePaths); }
+
+static std::string SceneNameOf(const std::string& path) { return std::filesystem::path(path).stem().string(); }
+
+int World::BuildIndexOf(const std::string& nameOrPath) const {
+    for (size_t i = 0; i < buildList_.size(); ++i)
+        if (buildList_[i] == nameOrPath || SceneNameOf(buildList_[i]) == nameOrPath) return static_cast<int>(i);
+    return -1;
+}
+
+std::string World::ScenePathFor(const std::string& nameOrPath) const {
+    int i = BuildIndexOf(nameOrPath);
+    if (i >= 0) return buildList_[static_cast<size_t>(i)];
+    if (nameOrPath.size() > 5 && nameOrPath.ends_with(".json")) return nameOrPath;
+    return {};
+}
+
+void World::LoadScene(const std::string& nameOrPath) {
+    std::string p = ScenePathFor(nameOrPath);
+    if (p.empty()) {
+        log.Error("Scene '" + nameOrPath + "' couldn't be loaded because it is not in the build list");
+        return;
+    }
+    pendingLoads_.push_back({p, nullptr, 0, BuildIndexOf(nameOrPath)});
+}
+
+void World::LoadScene(int buildIndex) {
+    if (buildIndex < 0 || buildIndex >= sceneCountInBuildSettings()) {
+        log.Error("Cannot load scene: build index " + std::to_string(buildIndex) + " is out of range");
+        return;
+    }
+    pendingLoads_.push_back({buildList_[static_cast<size_t>(buildIndex)], nullptr, 0, buildIndex});
+}
+
+std::shared_ptr<AsyncOperation> World::LoadSceneAsync(const std::string& nameOrPath) {
+    auto op = std::make_shared<AsyncOperation>();
+    std::string p = ScenePathFor(nameOrPath);
+    if (p.empty()) {
+        log.Error("Scene '" + nameOrPath + "' couldn't be loaded because it is not in the build list");
+        return op;
+    }
+    pendingLoads_.push_back({p, op, 0, BuildIndexOf(nameOrPath)});
+    return op;
+}
+
+std::shared_ptr<AsyncOperation> World::LoadSceneAsync(int buildIndex) {
+    if (buildIndex < 0 || buildIndex >= sceneCountInBuildSettings()) {
+        log.Error("Cannot load scene: build index " + std::to_string(buildIndex) + " is out of range");
+        return std::make_shared<AsyncOperation>();
+    }
+    return LoadSceneAsync(buildList_[static_cast<size_t>(buildIndex)]);
+}
+
+void World::ProcessSceneLoads() {
+    if (pendingLoads_.empty()) return;
+    // The first pending load decides; later ones wait their turn.
+    PendingLoad& l = pendingLoads_.front();
+    if (l.op) {
+        l.framesLoading++;
+        // Reading is paced over a few frames so that loading screens see the bar move.
+        l.op->progress = std::min(0.9f, 0.3f * static_cast<float>(l.framesLoading));
+        if (l.op->progress < 0.9f || !l.op->allowSceneActivation) return;
+    }
+    PendingLoad load = std::move(l);
+    pendingLoads_.erase(pendingLoads_.begin());
+    try {
+        LoadSceneNow(load.path);
+        if (load.op) {
+            load.op->progress = 1;
+            load.op->isDone = true;
+        }
+    } catch (const std::exception& e) {
+        log.Error(e.what());
+    }
+}
+
+Scene& World::LoadSceneNow(const std::string& nameOrPath) {
+    std::string path = ScenePathFor(nameOrPath);
+    if (path.empty()) throw LoadError("Scene '" + nameOrPath + "' is not in the build list and is not a scene file");
+    // Read and build the new scene completely before the old one goes, so that a broken file
+    // leaves the world as it was.
+    Json doc = ReadSceneDocument(*this, path);
+    auto scene = std::make_unique<Scene>();
+    scene->name = SceneNameOf(path);
+    scene->path = path;
+    scene->buildIndex = BuildIndexOf(path);
+    scene->world_ = this;
+    std::vector<GameObject*> roots = BuildSceneFromDocument(*this, doc, path, *scene);
+    for (GameObject* root : activeScene_->GetRootGameObjects()) {
+        MarkDestroying(root);
+        destroyQueue_.push_back(root->handle());
+    }
+    FlushDestroyed();
+    std::erase_if(scheduledCalls_, [](const ScheduledCall& c) { return !c.target; });
+    activeSceneOwned_ = std::move(scene);
+    activeScene_ = activeSceneOwned_.get();
+    for (GameObject* root : roots)
+        if (Resolve(root->handle()) == root) AwakenTree(root);
+    return *activeScene_;
+}
+
+}  // namespace ct
