@@ -1,0 +1,148 @@
+// Bullet-side records of the physics service. Only the files of this folder include it.
+#pragma once
+
+#include <btBulletDynamicsCommon.h>
+#include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
+
+#include <array>
+#include <map>
+#include <memory>
+#include <set>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/physics.h"
+#include "platform/terrain.h"
+
+namespace ct {
+
+inline btVector3 ToBt(Vec3 v) { return {v.x, v.y, v.z}; }
+inline Vec3 FromBt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+inline btQuaternion ToBt(Quat q) { return {q.x, q.y, q.z, q.w}; }
+inline Quat FromBt(const btQuaternion& q) { return {q.x(), q.y(), q.z(), q.w()}; }
+
+struct BodyRec;
+
+// What a Bullet collision object stands for: userIndex 1 = a body, 2 = one collider.
+enum : int { TAG_BODY = 1, TAG_COLLIDER = 2 };
+
+struct ColRec {
+    Collider* c = nullptr;
+    Ref<Collider> ref;
+    uint64_t order = 0;
+    size_t slot = 0;               // index in Impl::colliders
+    BodyRec* body = nullptr;       // attached body (solid colliders are children of its compound)
+    bool trigger = false;
+    bool terrain = false;
+    std::unique_ptr<btCollisionObject> obj;  // own object: static solids, triggers, terrains
+    std::unique_ptr<btCollisionShape> shape;
+    std::vector<btVector3> hullPoints;
+    std::vector<float> meshVerts;
+    std::vector<int> meshIdx;
+    std::unique_ptr<btTriangleIndexVertexArray> meshArray;
+    btTransform offset = btTransform::getIdentity();  // centre offset in the object's frame
+    btTransform childLocal = btTransform::getIdentity();
+    uint64_t transformVersion = 0;
+    Vec3 scale{1, 1, 1};
+    std::array<float, 9> sig{};
+    const void* sigPtr = nullptr;
+    uint64_t sigVersion = 0;
+    bool builtForDynamic = false;
+    bool inWorld = false;
+    // Height fields.
+    TerrainData* terrainData = nullptr;
+    std::shared_ptr<TerrainData> terrainHold;
+    int terrainListener = 0;
+    float minH = 0, maxH = 1;
+};
+
+struct BodyRec {
+    Rigidbody* rb = nullptr;
+    Ref<Rigidbody> ref;
+    uint64_t order = 0;
+    size_t slot = 0;
+    std::unique_ptr<btRigidBody> body;
+    std::unique_ptr<btCompoundShape> compound;
+    std::unique_ptr<btSphereShape> placeholder;
+    std::vector<ColRec*> children;   // solid colliders
+    bool dirty = true;
+    bool inWorld = false;
+    bool solid = false;
+    // Values last given to Bullet.
+    float mass = -1, drag = -1, angularDrag = -1, dt = 0;
+    bool kinematic = false, gravity = true, freezeRotation = false;
+    Vec3 lastVel{}, lastAngVel{};
+    uint64_t transformVersion = 0;
+    Vec3 preStepVelocity{};
+};
+
+struct PairData {
+    ColRec* a = nullptr;  // lower order
+    ColRec* b = nullptr;
+    float minDist = 1e30f;
+    struct Pt { Vec3 point, normalTowardsA; float dist; };
+    std::vector<Pt> points;
+};
+
+class PairFilter : public btOverlapFilterCallback {
+public:
+    explicit PairFilter(PhysicsWorld::Impl& i) : impl(i) {}
+    bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override;
+    PhysicsWorld::Impl& impl;
+};
+
+struct PhysicsWorld::Impl {
+    explicit Impl(World& w, PhysicsWorld& s);
+    ~Impl();
+    World& world;
+    PhysicsWorld& service;
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher dispatcher{&config};
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld dyn{&dispatcher, &broadphase, &solver, &config};
+    PairFilter filter{*this};
+
+    std::vector<std::unique_ptr<ColRec>> colliders;
+    std::vector<std::unique_ptr<BodyRec>> bodies;
+    std::unordered_set<uint64_t> ignored;  // keys of pairs of collider handles
+    Vec3 gravity{0, -9.81f, 0};
+    bool queriesHitTriggers = true;
+    bool structureDirty = true;
+    uint64_t nextOrder = 1;
+    uint64_t serial = 1, syncedSerial = 0;
+    int64_t syncedFrame = -1;
+    std::set<std::pair<uint64_t, uint64_t>> touching;
+
+    // Structure and sync.
+    BodyRec* FindBody(Collider* c) const;
+    void Attach(ColRec* r, BodyRec* b);
+    void BuildShape(ColRec* r, bool forDynamic);
+    void PlaceOwnObject(ColRec* r);
+    void AddOwnObject(ColRec* r);
+    void RemoveOwnObject(ColRec* r);
+    void RebuildBody(BodyRec* b);
+    void RemoveBodyFromWorld(BodyRec* b);
+    btTransform ObjectTransform(const Transform& t) const;
+    btTransform ChildLocal(BodyRec* b, ColRec* r) const;
+    bool SignatureChanged(ColRec* r);
+    void Sync(bool forStep, float dt);
+    void SyncForQuery();
+    void PushBody(BodyRec* b, float dt);
+    void DestroyCollider(ColRec* r);
+    void DestroyBody(BodyRec* b);
+    void OnTerrainWrite(ColRec* r, const TerrainRect& rect);
+
+    // Contacts.
+    ColRec* ColliderAt(const btCollisionObject* o, const btVector3& point) const;
+    void CollectAndDeliver();
+
+    // Queries.
+    bool PassesQuery(const ColRec* r, uint32_t mask, QueryTriggerInteraction q) const;
+    btTransform ColliderWorld(const ColRec* r) const;
+    bool IsIgnored(const ColRec* a, const ColRec* b) const;
+};
+
+uint64_t IgnoreKey(const Collider& a, const Collider& b);
+
+}  // namespace ct
