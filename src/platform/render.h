@@ -519,10 +519,12 @@ public:
 
     const RenderStats& stats() const { return stats_; }
 
+    void BeginFrame() override;
     void Render() override;
     void EndFrame() override;
 
     struct Backend;  // the SDL + OpenGL side; null when there is no window
+    Backend* backend() const { return backend_.get(); }
 
 private:
     World& world_;
@@ -533,6 +535,7 @@ private:
     int nextId_ = 1;
     bool quitRequested_ = false;
     bool drawnThisFrame_ = false;
+    bool inFrame_ = false;
     RenderStats stats_;
 };
 

@@ -1,0 +1,159 @@
+// The SDL2 + OpenGL side of the render service. Internal to src/platform/render.
+#pragma once
+
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/glcorearb.h>
+#include <SDL2/SDL.h>
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/render.h"
+#include "platform/terrain.h"
+
+namespace ct {
+
+// A linked shader program and the uniform locations looked up by name (cached).
+class GLProgram {
+public:
+    bool Build(const std::string& vs, const std::string& fs, std::string& error);
+    void Use() const { glUseProgram(id_); }
+    GLint Loc(const char* name);
+    GLuint id() const { return id_; }
+    ~GLProgram();
+
+private:
+    GLuint id_ = 0;
+    std::unordered_map<std::string, GLint> locs_;
+};
+
+struct GpuMesh {
+    std::weak_ptr<Mesh> ref;
+    uint64_t version = 0;
+    GLuint vao = 0, vbo = 0, ibo = 0;
+    GLsizei indexCount = 0;
+    bool usedThisFrame = false;
+};
+
+struct GpuTexture {
+    std::weak_ptr<Texture2D> ref;
+    uint64_t version = 0;
+    GLuint id = 0;
+    FilterMode filter = FilterMode::Bilinear;
+    TextureWrapMode wrap = TextureWrapMode::Repeat;
+    bool hasMips = false;
+};
+
+struct GpuTerrain {
+    std::weak_ptr<TerrainData> ref;
+    uint64_t sizeVersion = 0;
+    int resolution = 0, alphaW = 0, alphaH = 0, alphaLayers = 0;
+    GLuint vao = 0, vbo = 0, ibo = 0;
+    GLsizei indexCount = 0;
+    GLuint splat[2] = {0, 0};
+    std::vector<float> scratch;     // vertex rows being rebuilt
+    std::vector<uint8_t> splatScratch;
+    bool usedThisFrame = false;
+    // What the last window re-upload touched, for the benchmark and tests.
+    int lastVerticesUploaded = 0;
+    int lastTexelsUploaded = 0;
+};
+
+// One mesh drawn: what, with which material, where.
+struct DrawItem {
+    Mesh* mesh;
+    GpuMesh* gpu;
+    Material* material;
+    Mat4 model;
+    bool receiveShadows;
+    float distance;  // to the camera, for sorting transparent things
+};
+
+// A range of the frame's world-space vertex buffer (lines, particles) and its material.
+struct WorldDraw {
+    Material* material;
+    std::shared_ptr<Material> keep;  // default materials made for this frame
+    GLint first = 0;
+    GLsizei count = 0;
+    float distance = 0;
+    bool isParticles = false;
+};
+
+struct FrameLights {
+    bool hasSun = false;
+    Vec3 sunDir{0, -1, 0};
+    Color sunColor{1, 1, 1, 1};
+    bool sunShadows = false;
+    float shadowStrength = 1;
+    int count = 0;
+    float posRange[8][4];
+    float color[8][4];
+    float spot[8][4];
+};
+
+struct RenderService::Backend {
+    World* world = nullptr;
+    SDL_Window* window = nullptr;
+    SDL_GLContext context = nullptr;
+    bool offscreen = false;
+    bool vsync = true;
+    int msaa = 4;
+    int width = 1280, height = 720;
+
+    // Frame buffers: the scene is drawn multisampled, resolved into `final`, the overlays drawn on
+    // top of `final`, and `final` is copied to the window when presenting. Screenshots read `final`.
+    GLuint msaaFbo = 0, msaaColor = 0, msaaDepth = 0;
+    GLuint finalFbo = 0, finalColor = 0, finalDepth = 0;
+    int fboW = 0, fboH = 0;
+    GLuint shadowFbo = 0, shadowTex = 0;
+    int shadowSize = 2048;
+
+    GLProgram meshProg, worldProg, skyProg, shadowProg, terrainProg;
+    GLuint emptyVao = 0;
+    GLuint instanceVbo = 0;
+    size_t instanceCapacity = 0;
+    GLuint worldVao = 0, worldVbo = 0;
+    size_t worldCapacity = 0;
+
+    std::unordered_map<const Mesh*, GpuMesh> meshes;
+    std::unordered_map<const Texture2D*, GpuTexture> textures;
+    std::unordered_map<const TerrainData*, GpuTerrain> terrains;
+    std::shared_ptr<Texture2D> white, particleTex;
+    std::shared_ptr<Material> defaultMaterial, defaultParticles, defaultLine;
+
+    bool Init(const WindowOptions& o, Log& log);
+    void Shutdown();
+    void MakeCurrent() { SDL_GL_MakeCurrent(window, context); }
+    void UpdateSize();
+    void EnsureTargets();
+    GpuMesh* Upload(const std::shared_ptr<Mesh>& m);
+    GLuint Upload(const std::shared_ptr<Texture2D>& t);
+    void Collect();  // drops GPU copies of meshes, textures and terrains that are gone
+
+    void DrawScene(RenderStats& stats);
+    // Terrain drawing (TerrainDraw.cpp).
+    GpuTerrain* PrepareTerrain(const std::shared_ptr<TerrainData>& data);
+    std::unordered_map<std::string, std::shared_ptr<Texture2D>> layerTextures;  // null: failed to load
+    void DrawTerrains(Camera& cam, const Mat4& viewProj, const Mat4& shadowMatrix, const FrameLights& lights,
+                      bool shadowPass, RenderStats& stats);
+    void SetFrameUniforms(GLProgram& p, Camera& cam, const Mat4& viewProj, const Mat4& shadowMatrix,
+                          const FrameLights& lights);
+    void SetMaterialUniforms(GLProgram& p, const Material& m, bool isParticles);
+    void ReadFinal(std::vector<uint8_t>& rgba);
+    void PresentFinal();
+};
+
+// Shader sources (Shaders.cpp).
+std::string MeshVertexShader();
+std::string WorldVertexShader();
+std::string SurfaceFragmentShader();
+std::string SkyVertexShader();
+std::string SkyFragmentShader();
+std::string ShadowVertexShader();
+std::string ShadowFragmentShader();
+std::string TerrainVertexShader();
+std::string TerrainFragmentShader();
+
+}  // namespace ct

@@ -1,0 +1,227 @@
+#include <chrono>
+#include <fstream>
+
+#include "GLBackend.h"
+
+namespace ct {
+
+RenderService::RenderService(World& w) : world_(w) {}
+
+RenderService::~RenderService() { CloseWindow(); }
+
+std::unique_ptr<RenderService> RenderService::CreateService(World& w) { return std::make_unique<RenderService>(w); }
+
+bool RenderService::OpenWindow(const WindowOptions& options) {
+    if (backend_) return true;
+    auto b = std::make_unique<Backend>();
+    b->world = &world_;
+    if (!b->Init(options, world_.log)) return false;
+    backend_ = std::move(b);
+    return true;
+}
+
+void RenderService::CloseWindow() {
+    if (!backend_) return;
+    backend_->Shutdown();
+    backend_.reset();
+}
+
+bool RenderService::hasWindow() const { return backend_ != nullptr; }
+bool RenderService::isOffscreen() const { return backend_ && backend_->offscreen; }
+int RenderService::width() const { return backend_ ? backend_->width : 1280; }
+int RenderService::height() const { return backend_ ? backend_->height : 720; }
+
+void RenderService::SetFullscreen(bool on) {
+    if (!backend_ || backend_->offscreen) return;
+    SDL_SetWindowFullscreen(backend_->window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    backend_->UpdateSize();
+}
+
+bool RenderService::PollEvents() {
+    if (backend_) {
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {
+            if (e.type == SDL_QUIT) quitRequested_ = true;
+            if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE) quitRequested_ = true;
+            if (e.type == SDL_WINDOWEVENT &&
+                (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED))
+                backend_->UpdateSize();
+            // Copy the list: a listener may add or remove listeners.
+            auto listeners = eventListeners_;
+            for (auto& [id, fn] : listeners) fn(&e);
+        }
+    }
+    return !quitRequested_;
+}
+
+int RenderService::AddEventListener(std::function<void(const void*)> listener) {
+    int id = nextId_++;
+    eventListeners_.emplace_back(id, std::move(listener));
+    return id;
+}
+
+void RenderService::RemoveEventListener(int id) {
+    std::erase_if(eventListeners_, [id](auto& p) { return p.first == id; });
+}
+
+int RenderService::AddOverlayPass(std::function<void(int, int)> pass) {
+    int id = nextId_++;
+    overlays_.emplace_back(id, std::move(pass));
+    return id;
+}
+
+void RenderService::RemoveOverlayPass(int id) {
+    std::erase_if(overlays_, [id](auto& p) { return p.first == id; });
+}
+
+unsigned RenderService::TextureId(const std::shared_ptr<Texture2D>& t) {
+    if (!backend_) return 0;
+    backend_->MakeCurrent();
+    return backend_->Upload(t);
+}
+
+void RenderService::DrawFrame() {
+    if (!backend_) return;
+    Backend& b = *backend_;
+    b.MakeCurrent();
+    b.DrawScene(stats_);
+    // Overlays (the interface) on top of the resolved scene.
+    glBindFramebuffer(GL_FRAMEBUFFER, b.finalFbo);
+    glViewport(0, 0, b.width, b.height);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    auto overlays = overlays_;
+    for (auto& [id, fn] : overlays) {
+        fn(b.width, b.height);
+        glBindFramebuffer(GL_FRAMEBUFFER, b.finalFbo);
+    }
+    glDisable(GL_BLEND);
+    glEnable(GL_DEPTH_TEST);
+    glBindVertexArray(0);
+    glUseProgram(0);
+    ++stats_.framesDrawn;
+    drawnThisFrame_ = true;
+}
+
+std::shared_ptr<Texture2D> RenderService::ReadPixels() {
+    if (!backend_ && !OpenWindow(WindowOptions{.offscreen = true})) return nullptr;
+    if (!drawnThisFrame_) DrawFrame();
+    backend_->MakeCurrent();
+    auto t = std::make_shared<Texture2D>();
+    t->Reinitialize(backend_->width, backend_->height);
+    backend_->ReadFinal(t->rawData());
+    // What is on screen is opaque, whatever alpha the last blend left in the buffer.
+    auto& px = t->rawData();
+    for (size_t i = 3; i < px.size(); i += 4) px[i] = 255;
+    t->Apply();
+    return t;
+}
+
+namespace {
+bool WritePng(World& w, const std::shared_ptr<Texture2D>& t, const std::string& path) {
+    std::vector<uint8_t> png = t ? t->EncodeToPNG() : std::vector<uint8_t>{};
+    if (png.empty()) {
+        w.log.Warning("Screenshot not taken: nothing was drawn");
+        return false;
+    }
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()))) {
+        w.log.Warning("Screenshot not written to " + path);
+        return false;
+    }
+    return true;
+}
+}  // namespace
+
+void RenderService::RequestCapture(const std::string& path) {
+    if (drawnThisFrame_ || !inFrame_) {
+        WritePng(world_, ReadPixels(), path);
+        return;
+    }
+    pendingCaptures_.push_back(path);
+}
+
+void RenderService::BeginFrame() {
+    inFrame_ = true;
+    drawnThisFrame_ = false;
+}
+
+void RenderService::Render() {
+    if (!backend_) {
+        drawnThisFrame_ = false;
+        return;
+    }
+    DrawFrame();
+    if (!pendingCaptures_.empty()) {
+        auto shot = ReadPixels();
+        for (auto& p : pendingCaptures_) WritePng(world_, shot, p);
+        pendingCaptures_.clear();
+    }
+}
+
+void RenderService::EndFrame() {
+    inFrame_ = false;
+    if (!backend_) return;
+    backend_->MakeCurrent();
+    if (!pendingCaptures_.empty()) {
+        auto shot = ReadPixels();
+        for (auto& p : pendingCaptures_) WritePng(world_, shot, p);
+        pendingCaptures_.clear();
+    }
+    if (!backend_->offscreen) backend_->PresentFinal();
+    backend_->Collect();
+}
+
+// ---- screen capture -------------------------------------------------------------------------
+
+bool ScreenCapture::CaptureScreenshot(World& w, const std::string& path) {
+    RenderService& rs = w.GetService<RenderService>();
+    if (!rs.hasWindow() && !rs.OpenWindow(WindowOptions{.offscreen = true})) {
+        w.log.Warning("Screenshot not taken: no drawing available");
+        return false;
+    }
+    rs.RequestCapture(path);
+    return true;
+}
+
+std::shared_ptr<Texture2D> ScreenCapture::CaptureScreenshotAsTexture(World& w) {
+    return w.GetService<RenderService>().ReadPixels();
+}
+
+// ---- the program's loop ---------------------------------------------------------------------
+
+int64_t RunWindowLoop(World& w, const WindowLoopOptions& o) {
+    using Clock = std::chrono::steady_clock;
+    RenderService& rs = w.GetService<RenderService>();
+    const double frame = 1.0 / 60.0;
+    bool realTime = rs.hasWindow() && !rs.isOffscreen();
+    auto last = Clock::now();
+    auto next = last;
+    int64_t frames = 0;
+    while (o.maxFrames < 0 || frames < o.maxFrames) {
+        if (!rs.PollEvents()) break;
+        if (o.perFrame && !o.perFrame()) break;
+        float dt = static_cast<float>(frame);
+        if (realTime) {
+            auto now = Clock::now();
+            if (frames > 0) dt = std::min(std::chrono::duration<float>(now - last).count(), o.maxFrameTime);
+            last = now;
+        }
+        w.Step(dt);
+        ++frames;
+        if (rs.quitRequested()) break;
+        if (realTime) {
+            // Vsync holds the pace where the display has it; where it does not (a virtual X
+            // server), wait out the rest of the 1/60 s.
+            next += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(frame));
+            auto now = Clock::now();
+            if (next > now) SDL_Delay(static_cast<Uint32>(std::chrono::duration<double, std::milli>(next - now).count()));
+            else if (now - next > std::chrono::milliseconds(100)) next = now;
+        }
+    }
+    return frames;
+}
+
+}  // namespace ct

@@ -1,0 +1,479 @@
+// One frame of the 3D scene: sky, shadow map, terrains, opaque meshes (instanced in batches of the
+// same mesh and material), then transparent meshes, lines and particles from back to front.
+#include <algorithm>
+#include <cstring>
+
+#include "GLBackend.h"
+
+namespace ct {
+
+namespace {
+
+constexpr int INSTANCE_FLOATS = 25;  // model matrix, then the normal matrix
+constexpr int WORLD_FLOATS = 9;      // position, uv, colour
+constexpr float SHADOW_DISTANCE = 140.0f;
+
+// 0 opaque, 1 alpha-blended, 2 additive.
+int BlendOf(const Material& m) {
+    if (m.shader == "Additive") return 2;
+    if (m.shader == "Particles") return 1;
+    return m.color().a < 0.999f ? 1 : 0;
+}
+
+void WriteInstance(float* out, const Mat4& model) {
+    std::memcpy(out, model.Data(), 16 * sizeof(float));
+    Mat4 inv = model.Inverse();
+    // Normal matrix = transpose(inverse(upper 3×3)); column c is row c of the inverse.
+    for (int c = 0; c < 3; ++c)
+        for (int r = 0; r < 3; ++r) out[16 + c * 3 + r] = inv.m[r][c];
+}
+
+struct Plane {
+    Vec3 n;
+    float d;
+};
+
+// The six planes of the view volume, from the combined matrix (Gribb–Hartmann), normals inward.
+void FrustumPlanes(const Mat4& vp, Plane out[6]) {
+    auto row = [&](int r) { return Vec4{vp.m[0][r], vp.m[1][r], vp.m[2][r], vp.m[3][r]}; };
+    Vec4 r0 = row(0), r1 = row(1), r2 = row(2), r3 = row(3);
+    Vec4 p[6] = {r3 + r0, r3 - r0, r3 + r1, r3 - r1, r3 + r2, r3 - r2};
+    for (int i = 0; i < 6; ++i) {
+        Vec3 n = p[i].xyz();
+        float len = n.Magnitude();
+        if (len < 1e-9f) len = 1;
+        out[i] = {n / len, p[i].w / len};
+    }
+}
+
+bool SphereVisible(const Plane planes[6], Vec3 c, float r) {
+    for (int i = 0; i < 6; ++i)
+        if (Vec3::Dot(planes[i].n, c) + planes[i].d < -r) return false;
+    return true;
+}
+
+void PushVertex(std::vector<float>& v, Vec3 p, float u, float t, Color c) {
+    float vals[WORLD_FLOATS] = {p.x, p.y, p.z, u, t, c.r, c.g, c.b, c.a};
+    v.insert(v.end(), vals, vals + WORLD_FLOATS);
+}
+
+}  // namespace
+
+void RenderService::Backend::SetFrameUniforms(GLProgram& p, Camera& cam, const Mat4& viewProj, const Mat4& shadowMatrix,
+                                              const FrameLights& L) {
+    p.Use();
+    glUniformMatrix4fv(p.Loc("uViewProj"), 1, GL_FALSE, viewProj.Data());
+    glUniformMatrix4fv(p.Loc("uShadowMatrix"), 1, GL_FALSE, shadowMatrix.Data());
+    Vec3 cp = cam.transform().position();
+    glUniform3f(p.Loc("uCamPos"), cp.x, cp.y, cp.z);
+    glUniform1i(p.Loc("uHasSun"), L.hasSun);
+    glUniform3f(p.Loc("uSunDir"), L.sunDir.x, L.sunDir.y, L.sunDir.z);
+    glUniform3f(p.Loc("uSunColor"), L.sunColor.r, L.sunColor.g, L.sunColor.b);
+    glUniform1i(p.Loc("uHasShadow"), L.sunShadows);
+    glUniform1f(p.Loc("uShadowStrength"), L.shadowStrength);
+    glUniform1i(p.Loc("uShadowMap"), 2);
+    glUniform2f(p.Loc("uShadowTexel"), 1.0f / shadowSize, 1.0f / shadowSize);
+    Color a = cam.ambientColor;
+    glUniform3f(p.Loc("uSkyAmbient"), a.r, a.g, a.b);
+    glUniform3f(p.Loc("uGroundAmbient"), a.r * 0.55f, a.g * 0.52f, a.b * 0.5f);
+    glUniform1i(p.Loc("uLightCount"), L.count);
+    if (L.count) {
+        glUniform4fv(p.Loc("uLightPosRange"), L.count, &L.posRange[0][0]);
+        glUniform4fv(p.Loc("uLightColor"), L.count, &L.color[0][0]);
+        glUniform4fv(p.Loc("uLightSpot"), L.count, &L.spot[0][0]);
+    }
+    Color fog = cam.clearFlags == CameraClearFlags::Skybox ? cam.skyHorizonColor : cam.backgroundColor;
+    glUniform3f(p.Loc("uFogColor"), fog.r, fog.g, fog.b);
+    glUniform1f(p.Loc("uFogDensity"), std::max(0.0f, cam.fogDensity));
+}
+
+void RenderService::Backend::SetMaterialUniforms(GLProgram& p, const Material& m, bool isParticles) {
+    auto main = m.mainTexture();
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, Upload(main ? main : (isParticles ? particleTex : white)));
+    glUniform1i(p.Loc("uMainTex"), 0);
+    Vec2 s = m.GetTextureScale("_MainTex"), o = m.GetTextureOffset("_MainTex");
+    glUniform4f(p.Loc("uMainST"), s.x, s.y, o.x, o.y);
+    Color c = m.color();
+    glUniform4f(p.Loc("uColor"), c.r, c.g, c.b, c.a);
+    auto noise = m.GetTexture("_Noise");
+    glUniform1i(p.Loc("uHasNoise"), noise != nullptr);
+    if (noise) {
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, Upload(noise));
+        glActiveTexture(GL_TEXTURE0);
+        Vec2 ns = m.GetTextureScale("_Noise"), no = m.GetTextureOffset("_Noise");
+        glUniform4f(p.Loc("uNoiseST"), ns.x, ns.y, no.x, no.y);
+    }
+    glUniform1i(p.Loc("uNoiseTex"), 1);
+    glUniform1i(p.Loc("uLit"), m.shader == "Standard" && &p == &meshProg);
+    Color e = m.GetColor("_EmissionColor");
+    glUniform3f(p.Loc("uEmission"), e.r, e.g, e.b);
+    glUniform1f(p.Loc("uGloss"), Mathf::Clamp01(m.GetFloat("_Glossiness")));
+    glUniform1i(p.Loc("uBlend"), BlendOf(m));
+}
+
+void RenderService::Backend::DrawScene(RenderStats& stats) {
+    UpdateSize();
+    EnsureTargets();
+    stats.drawCalls = 0;
+    stats.triangles = 0;
+    stats.lightsUsed = 0;
+    GLuint target = msaa ? msaaFbo : finalFbo;
+    glBindFramebuffer(GL_FRAMEBUFFER, target);
+    glViewport(0, 0, width, height);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_STENCIL_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glFrontFace(GL_CW);  // the engine's meshes wind clockwise seen from the front
+    glCullFace(GL_BACK);
+    glEnable(GL_CULL_FACE);
+
+    Camera* cam = Camera::main(*world);
+    auto resolve = [&] {
+        if (msaa) {
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, msaaFbo);
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, finalFbo);
+            glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        }
+        glBindFramebuffer(GL_FRAMEBUFFER, finalFbo);
+    };
+    if (!cam) {
+        glClearColor(0.06f, 0.06f, 0.08f, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        resolve();
+        return;
+    }
+    const Transform& camT = cam->transform();
+    Vec3 camPos = camT.position(), camFwd = camT.forward(), camRight = camT.right(), camUp = camT.up();
+    Mat4 view = cam->worldToCameraMatrix(), proj = cam->projectionMatrix();
+    Mat4 viewProj = proj * view;
+    Color bg = cam->backgroundColor;
+    glClearColor(bg.r, bg.g, bg.b, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+    // Lights.
+    FrameLights L;
+    {
+        Light* sun = nullptr;
+        std::vector<Light*> locals;
+        for (Light* l : world->FindObjectsOfType<Light>()) {
+            if (!l->enabled() || l->intensity <= 0) continue;
+            if (l->type == LightType::Directional) {
+                if (!sun || l->intensity > sun->intensity) sun = l;
+            } else if (l->range > 0) {
+                locals.push_back(l);
+            }
+        }
+        if (sun) {
+            L.hasSun = true;
+            L.sunDir = sun->transform().forward().Normalized();
+            L.sunColor = sun->color * sun->intensity;
+            L.sunShadows = sun->shadows != LightShadows::None;
+            L.shadowStrength = Mathf::Clamp01(sun->shadowStrength);
+        }
+        std::sort(locals.begin(), locals.end(), [&](Light* a, Light* b) {
+            float da = Vec3::Distance(a->transform().position(), camPos) - a->range;
+            float db = Vec3::Distance(b->transform().position(), camPos) - b->range;
+            return da < db;
+        });
+        for (Light* l : locals) {
+            if (L.count == 8) break;
+            Vec3 p = l->transform().position(), d = l->transform().forward();
+            int i = L.count++;
+            float pr[4] = {p.x, p.y, p.z, l->range};
+            Color c = l->color * l->intensity;
+            float col[4] = {c.r, c.g, c.b, 1};
+            float sp[4] = {d.x, d.y, d.z,
+                           l->type == LightType::Spot ? std::cos(Mathf::Clamp(l->spotAngle, 1.0f, 179.0f) * 0.5f * DEG2RAD) : -2.0f};
+            std::memcpy(L.posRange[i], pr, sizeof pr);
+            std::memcpy(L.color[i], col, sizeof col);
+            std::memcpy(L.spot[i], sp, sizeof sp);
+        }
+        stats.lightsUsed = L.count + (L.hasSun ? 1 : 0);
+    }
+
+    // Shadow volume: a box along the sun around the part of the view near the camera.
+    Mat4 shadowMatrix = Mat4::Identity();
+    Vec3 shadowCenter{};
+    float shadowRadius = 0;
+    if (L.sunShadows) {
+        float reach = std::min(SHADOW_DISTANCE, cam->farClipPlane);
+        shadowRadius = reach * 0.6f;
+        shadowCenter = camPos + camFwd * (reach * 0.5f);
+        Vec3 up = std::fabs(L.sunDir.y) > 0.99f ? Vec3::Forward() : Vec3::Up();
+        Quat rot = Quat::LookRotation(L.sunDir, up);
+        Mat4 lightView = Mat4::TRS(shadowCenter - L.sunDir * (shadowRadius * 3), rot, {1, 1, 1}).Inverse();
+        // Snap the centre to whole shadow texels so that edges do not crawl as the camera moves.
+        float texel = 2 * shadowRadius / shadowSize;
+        Vec3 c = lightView.MultiplyPoint3x4(shadowCenter);
+        Vec3 snapped{std::floor(c.x / texel) * texel, std::floor(c.y / texel) * texel, c.z};
+        Mat4 lightProj = Mat4::Orthographic(snapped.x - shadowRadius, snapped.x + shadowRadius, snapped.y - shadowRadius,
+                                            snapped.y + shadowRadius, 0.1f, shadowRadius * 6);
+        shadowMatrix = lightProj * lightView;
+    }
+
+    // Meshes.
+    Plane planes[6];
+    FrustumPlanes(viewProj, planes);
+    std::vector<DrawItem> opaque, transparent, casters;
+    for (MeshRenderer* r : world->FindObjectsOfType<MeshRenderer>()) {
+        if (!r->enabled()) continue;
+        auto* mf = r->GetComponent<MeshFilter>();
+        if (!mf || !mf->sharedMesh) continue;
+        GpuMesh* g = Upload(mf->sharedMesh);
+        if (!g || g->indexCount == 0) continue;
+        Material* mat = r->sharedMaterial() ? r->sharedMaterial().get() : defaultMaterial.get();
+        Bounds b = r->bounds();
+        float radius = b.extents.Magnitude();
+        DrawItem item{mf->sharedMesh.get(), g, mat, r->transform().localToWorldMatrix(), r->receiveShadows,
+                      Vec3::Distance(b.center, camPos)};
+        int blend = BlendOf(*mat);
+        if (L.sunShadows && r->castShadows && blend == 0 && mat->shader == "Standard" &&
+            Vec3::Distance(b.center, shadowCenter) < shadowRadius * 1.8f + radius)
+            casters.push_back(item);
+        if (!SphereVisible(planes, b.center, radius)) continue;
+        (blend == 0 ? opaque : transparent).push_back(item);
+    }
+    auto batchOrder = [](const DrawItem& a, const DrawItem& b) {
+        if (a.material != b.material) return a.material < b.material;
+        if (a.gpu != b.gpu) return a.gpu < b.gpu;
+        return a.receiveShadows < b.receiveShadows;
+    };
+    std::sort(opaque.begin(), opaque.end(), batchOrder);
+    std::sort(casters.begin(), casters.end(), [](const DrawItem& a, const DrawItem& b) { return a.gpu < b.gpu; });
+
+    std::vector<float> inst((casters.size() + opaque.size() + transparent.size()) * INSTANCE_FLOATS);
+    size_t at = 0;
+    for (auto* list : {&casters, &opaque, &transparent})
+        for (auto& it : *list) WriteInstance(&inst[(at++) * INSTANCE_FLOATS], it.model);
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+    if (inst.size() * sizeof(float) > instanceCapacity) {
+        instanceCapacity = std::max(inst.size() * sizeof(float), instanceCapacity * 2);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceCapacity), nullptr, GL_STREAM_DRAW);
+    }
+    if (!inst.empty()) glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(inst.size() * sizeof(float)), inst.data());
+
+    auto drawInstances = [&](GpuMesh* g, size_t first, size_t count) {
+        glBindVertexArray(g->vao);
+        glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+        const GLsizei stride = INSTANCE_FLOATS * sizeof(float);
+        size_t base = first * INSTANCE_FLOATS * sizeof(float);
+        for (int c = 0; c < 4; ++c)
+            glVertexAttribPointer(static_cast<GLuint>(4 + c), 4, GL_FLOAT, GL_FALSE, stride,
+                                  reinterpret_cast<void*>(base + c * 4 * sizeof(float)));
+        for (int c = 0; c < 3; ++c)
+            glVertexAttribPointer(static_cast<GLuint>(8 + c), 3, GL_FLOAT, GL_FALSE, stride,
+                                  reinterpret_cast<void*>(base + (16 + c * 3) * sizeof(float)));
+        glDrawElementsInstanced(GL_TRIANGLES, g->indexCount, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(count));
+        ++stats.drawCalls;
+        stats.triangles += g->indexCount / 3 * static_cast<int>(count);
+    };
+    // Runs of equal keys in a sorted list become one instanced draw.
+    auto drawRuns = [&](const std::vector<DrawItem>& list, size_t firstInstance, bool setMaterial, GLProgram& p) {
+        size_t i = 0;
+        while (i < list.size()) {
+            size_t j = i + 1;
+            while (j < list.size() && list[j].gpu == list[i].gpu &&
+                   (!setMaterial || (list[j].material == list[i].material && list[j].receiveShadows == list[i].receiveShadows)))
+                ++j;
+            if (setMaterial) {
+                SetMaterialUniforms(p, *list[i].material, false);
+                glUniform1i(p.Loc("uReceiveShadows"), list[i].receiveShadows);
+            }
+            drawInstances(list[i].gpu, firstInstance + i, j - i);
+            i = j;
+        }
+    };
+
+    // Shadow pass.
+    if (L.sunShadows) {
+        glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+        glViewport(0, 0, shadowSize, shadowSize);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(2.0f, 4.0f);
+        glDisable(GL_CULL_FACE);
+        shadowProg.Use();
+        glUniformMatrix4fv(shadowProg.Loc("uViewProj"), 1, GL_FALSE, shadowMatrix.Data());
+        glUniform1i(shadowProg.Loc("uTerrain"), 0);
+        drawRuns(casters, 0, false, shadowProg);
+        DrawTerrains(*cam, shadowMatrix, shadowMatrix, L, true, stats);
+        glDisable(GL_POLYGON_OFFSET_FILL);
+        glEnable(GL_CULL_FACE);
+        glBindFramebuffer(GL_FRAMEBUFFER, target);
+        glViewport(0, 0, width, height);
+    }
+    glActiveTexture(GL_TEXTURE2);
+    glBindTexture(GL_TEXTURE_2D, shadowTex);
+    glActiveTexture(GL_TEXTURE0);
+
+    // Sky.
+    if (cam->clearFlags == CameraClearFlags::Skybox) {
+        glDisable(GL_DEPTH_TEST);
+        glDepthMask(GL_FALSE);
+        skyProg.Use();
+        Mat4 inv = viewProj.Inverse();
+        glUniformMatrix4fv(skyProg.Loc("uInvViewProj"), 1, GL_FALSE, inv.Data());
+        glUniform3f(skyProg.Loc("uTop"), cam->skyTopColor.r, cam->skyTopColor.g, cam->skyTopColor.b);
+        glUniform3f(skyProg.Loc("uHorizon"), cam->skyHorizonColor.r, cam->skyHorizonColor.g, cam->skyHorizonColor.b);
+        glUniform3f(skyProg.Loc("uGround"), cam->groundColor.r, cam->groundColor.g, cam->groundColor.b);
+        glUniform3f(skyProg.Loc("uSunDir"), L.sunDir.x, L.sunDir.y, L.sunDir.z);
+        glUniform3f(skyProg.Loc("uSunColor"), L.sunColor.r, L.sunColor.g, L.sunColor.b);
+        glUniform1i(skyProg.Loc("uHasSun"), L.hasSun);
+        glBindVertexArray(emptyVao);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        ++stats.drawCalls;
+        glEnable(GL_DEPTH_TEST);
+        glDepthMask(GL_TRUE);
+    }
+
+    // Opaque.
+    DrawTerrains(*cam, viewProj, shadowMatrix, L, false, stats);
+    SetFrameUniforms(meshProg, *cam, viewProj, shadowMatrix, L);
+    drawRuns(opaque, casters.size(), true, meshProg);
+
+    // Transparent: meshes, lines and particles together, farthest first.
+    std::vector<float> verts;
+    std::vector<WorldDraw> worldDraws;
+    for (LineRenderer* lr : world->FindObjectsOfType<LineRenderer>()) {
+        if (!lr->enabled() || lr->positionCount() < 2) continue;
+        Mat4 m = lr->useWorldSpace ? Mat4::Identity() : lr->transform().localToWorldMatrix();
+        std::vector<Vec3> pts;
+        for (const Vec3& p : lr->positions) pts.push_back(m.MultiplyPoint3x4(p));
+        if (lr->loop) pts.push_back(pts.front());
+        size_t n = pts.size();
+        std::vector<float> len(n, 0);
+        for (size_t i = 1; i < n; ++i) len[i] = len[i - 1] + Vec3::Distance(pts[i], pts[i - 1]);
+        float total = len[n - 1];
+        float avgWidth = std::max((lr->startWidth + lr->endWidth) * 0.5f * lr->widthMultiplier, 1e-4f);
+        WorldDraw d;
+        d.first = static_cast<GLint>(verts.size() / WORLD_FLOATS);
+        std::vector<Vec3> left(n), right(n);
+        std::vector<float> us(n);
+        std::vector<Color> cols(n);
+        for (size_t i = 0; i < n; ++i) {
+            Vec3 tangent = (pts[std::min(i + 1, n - 1)] - pts[i > 0 ? i - 1 : 0]).Normalized();
+            Vec3 toCam = cam->orthographic ? -camFwd : (camPos - pts[i]).Normalized();
+            Vec3 side = Vec3::Cross(tangent, toCam).Normalized();
+            if (side.SqrMagnitude() < 0.5f) side = camRight;
+            float f = total > 1e-6f ? len[i] / total : static_cast<float>(i) / static_cast<float>(n - 1);
+            float w = Mathf::LerpUnclamped(lr->startWidth, lr->endWidth, f) * lr->widthMultiplier * 0.5f;
+            left[i] = pts[i] - side * w;
+            right[i] = pts[i] + side * w;
+            us[i] = lr->textureMode == LineTextureMode::Stretch ? f : len[i] / avgWidth;
+            cols[i] = Color::Lerp(lr->startColor, lr->endColor, f);
+        }
+        for (size_t i = 0; i + 1 < n; ++i) {
+            PushVertex(verts, left[i], us[i], 0, cols[i]);
+            PushVertex(verts, right[i], us[i], 1, cols[i]);
+            PushVertex(verts, left[i + 1], us[i + 1], 0, cols[i + 1]);
+            PushVertex(verts, right[i], us[i], 1, cols[i]);
+            PushVertex(verts, right[i + 1], us[i + 1], 1, cols[i + 1]);
+            PushVertex(verts, left[i + 1], us[i + 1], 0, cols[i + 1]);
+        }
+        d.count = static_cast<GLsizei>(verts.size() / WORLD_FLOATS) - d.first;
+        d.material = lr->sharedMaterial() ? lr->sharedMaterial().get() : defaultLine.get();
+        d.distance = Vec3::Distance(lr->bounds().center, camPos);
+        worldDraws.push_back(d);
+    }
+    for (ParticleSystem* ps : world->FindObjectsOfType<ParticleSystem>()) {
+        if (!ps->enabled() || ps->particleCount() == 0) continue;
+        WorldDraw d;
+        d.isParticles = true;
+        d.first = static_cast<GLint>(verts.size() / WORLD_FLOATS);
+        std::vector<const ParticleSystem::Particle*> order;
+        for (const auto& p : ps->particles()) order.push_back(&p);
+        Material* mat = ps->sharedMaterial() ? ps->sharedMaterial().get() : defaultParticles.get();
+        if (BlendOf(*mat) == 1)
+            std::sort(order.begin(), order.end(), [&](auto* a, auto* b) {
+                return Vec3::Dot(ps->ParticleWorldPosition(*a) - camPos, camFwd) > Vec3::Dot(ps->ParticleWorldPosition(*b) - camPos, camFwd);
+            });
+        for (const auto* p : order) {
+            Vec3 c = ps->ParticleWorldPosition(*p);
+            float half = ps->ParticleSize(*p) * 0.5f;
+            Color col = ps->ParticleColor(*p);
+            Vec3 r, u;
+            Vec3 vel = ps->simulationSpace == SimulationSpace::World ? p->velocity : ps->transform().TransformDirection(p->velocity);
+            float speed = vel.Magnitude();
+            if (ps->stretch > 0 && speed > 1e-4f) {
+                Vec3 axis = vel / speed;
+                Vec3 toCam = cam->orthographic ? -camFwd : (camPos - c).Normalized();
+                r = Vec3::Cross(axis, toCam).Normalized() * half;
+                u = axis * (half + speed * ps->stretch * 0.5f);
+            } else {
+                float a = p->rotation * DEG2RAD, cs = std::cos(a), sn = std::sin(a);
+                r = (camRight * cs + camUp * sn) * half;
+                u = (camUp * cs - camRight * sn) * half;
+            }
+            Vec3 q0 = c - r - u, q1 = c + r - u, q2 = c + r + u, q3 = c - r + u;
+            PushVertex(verts, q0, 0, 0, col);
+            PushVertex(verts, q1, 1, 0, col);
+            PushVertex(verts, q2, 1, 1, col);
+            PushVertex(verts, q0, 0, 0, col);
+            PushVertex(verts, q2, 1, 1, col);
+            PushVertex(verts, q3, 0, 1, col);
+        }
+        d.count = static_cast<GLsizei>(verts.size() / WORLD_FLOATS) - d.first;
+        d.material = mat;
+        d.distance = Vec3::Distance(ps->transform().position(), camPos);
+        worldDraws.push_back(d);
+    }
+    if (!verts.empty()) {
+        glBindBuffer(GL_ARRAY_BUFFER, worldVbo);
+        if (verts.size() * sizeof(float) > worldCapacity) {
+            worldCapacity = std::max(verts.size() * sizeof(float), worldCapacity * 2);
+            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(worldCapacity), nullptr, GL_STREAM_DRAW);
+        }
+        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(verts.size() * sizeof(float)), verts.data());
+    }
+    struct Later {
+        float distance;
+        bool isMesh;
+        size_t index;
+    };
+    std::vector<Later> later;
+    for (size_t i = 0; i < transparent.size(); ++i) later.push_back({transparent[i].distance, true, i});
+    for (size_t i = 0; i < worldDraws.size(); ++i) later.push_back({worldDraws[i].distance, false, i});
+    std::stable_sort(later.begin(), later.end(), [](const Later& a, const Later& b) { return a.distance > b.distance; });
+    if (!later.empty()) {
+        glEnable(GL_BLEND);
+        glDepthMask(GL_FALSE);
+        SetFrameUniforms(worldProg, *cam, viewProj, shadowMatrix, L);
+        SetFrameUniforms(meshProg, *cam, viewProj, shadowMatrix, L);
+        for (const Later& l : later) {
+            Material* mat = l.isMesh ? transparent[l.index].material : worldDraws[l.index].material;
+            if (BlendOf(*mat) == 2) glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+            else glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+            if (l.isMesh) {
+                meshProg.Use();
+                glEnable(GL_CULL_FACE);
+                SetMaterialUniforms(meshProg, *mat, false);
+                glUniform1i(meshProg.Loc("uReceiveShadows"), transparent[l.index].receiveShadows);
+                drawInstances(transparent[l.index].gpu, casters.size() + opaque.size() + l.index, 1);
+            } else {
+                const WorldDraw& d = worldDraws[l.index];
+                if (d.count == 0) continue;
+                worldProg.Use();
+                glDisable(GL_CULL_FACE);
+                SetMaterialUniforms(worldProg, *mat, d.isParticles);
+                glUniform1i(worldProg.Loc("uReceiveShadows"), 0);
+                glBindVertexArray(worldVao);
+                glDrawArrays(GL_TRIANGLES, d.first, d.count);
+                ++stats.drawCalls;
+                stats.triangles += d.count / 3;
+            }
+        }
+        glDepthMask(GL_TRUE);
+        glDisable(GL_BLEND);
+        glEnable(GL_CULL_FACE);
+    }
+    glBindVertexArray(0);
+    resolve();
+}
+
+}  // namespace ct

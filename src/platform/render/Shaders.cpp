@@ -1,0 +1,302 @@
+// GLSL 3.30 sources of the renderer. One lighting chunk is shared by meshes and terrains so that
+// the ground and the things on it are lit alike.
+#include "GLBackend.h"
+
+namespace ct {
+
+namespace {
+
+const char* LIGHTING = R"(
+uniform vec3 uCamPos;
+uniform int uHasSun;
+uniform vec3 uSunDir;
+uniform vec3 uSunColor;
+uniform int uHasShadow;
+uniform float uShadowStrength;
+uniform sampler2DShadow uShadowMap;
+uniform vec2 uShadowTexel;
+uniform vec3 uSkyAmbient;
+uniform vec3 uGroundAmbient;
+uniform int uLightCount;
+uniform vec4 uLightPosRange[8];
+uniform vec4 uLightColor[8];
+uniform vec4 uLightSpot[8];
+uniform vec3 uFogColor;
+uniform float uFogDensity;
+
+float ShadowAt(vec4 sc) {
+    vec3 p = sc.xyz / sc.w * 0.5 + 0.5;
+    if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
+    float s = 0.0;
+    for (int dx = -1; dx <= 1; ++dx)
+        for (int dy = -1; dy <= 1; ++dy)
+            s += texture(uShadowMap, vec3(p.xy + vec2(dx, dy) * uShadowTexel, p.z - 0.0008));
+    s /= 9.0;
+    return mix(1.0, s, uShadowStrength);
+}
+
+vec3 Light(vec3 albedo, vec3 N, vec3 world, vec4 shadowCoord, float gloss, int receive) {
+    vec3 V = normalize(uCamPos - world);
+    vec3 ambient = mix(uGroundAmbient, uSkyAmbient, N.y * 0.5 + 0.5);
+    vec3 diffuse = ambient;
+    vec3 spec = vec3(0.0);
+    float shininess = mix(8.0, 96.0, gloss);
+    if (uHasSun != 0) {
+        vec3 L = -uSunDir;
+        float nl = max(dot(N, L), 0.0);
+        float sh = (uHasShadow != 0 && receive != 0 && nl > 0.0) ? ShadowAt(shadowCoord) : 1.0;
+        diffuse += uSunColor * nl * sh;
+        vec3 H = normalize(L + V);
+        spec += uSunColor * pow(max(dot(N, H), 0.0), shininess) * gloss * sh * step(0.0, nl);
+    }
+    for (int i = 0; i < uLightCount; ++i) {
+        vec3 d = uLightPosRange[i].xyz - world;
+        float dist = length(d);
+        float r = dist / max(uLightPosRange[i].w, 1e-4);
+        if (r >= 1.0) continue;
+        vec3 L = d / max(dist, 1e-4);
+        float atten = 1.0 / (1.0 + 25.0 * r * r) * clamp((1.0 - r) * 5.0, 0.0, 1.0);
+        if (uLightSpot[i].w > -1.5) {
+            float c = dot(-L, uLightSpot[i].xyz);
+            atten *= smoothstep(uLightSpot[i].w, mix(uLightSpot[i].w, 1.0, 0.2), c);
+        }
+        float nl = max(dot(N, L), 0.0);
+        diffuse += uLightColor[i].rgb * nl * atten;
+        vec3 H = normalize(L + V);
+        spec += uLightColor[i].rgb * pow(max(dot(N, H), 0.0), shininess) * gloss * atten * step(0.0, nl);
+    }
+    return albedo * diffuse + spec;
+}
+
+float FogAmount(vec3 world) {
+    float d = length(world - uCamPos) * uFogDensity;
+    return 1.0 - exp(-d * d);
+}
+)";
+
+}  // namespace
+
+std::string MeshVertexShader() {
+    return R"(#version 330 core
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUV;
+layout(location = 3) in vec4 aColor;
+layout(location = 4) in vec4 iM0;
+layout(location = 5) in vec4 iM1;
+layout(location = 6) in vec4 iM2;
+layout(location = 7) in vec4 iM3;
+layout(location = 8) in vec3 iN0;
+layout(location = 9) in vec3 iN1;
+layout(location = 10) in vec3 iN2;
+uniform mat4 uViewProj;
+uniform mat4 uShadowMatrix;
+out vec3 vWorld;
+out vec3 vNormal;
+out vec2 vUV;
+out vec4 vColor;
+out vec4 vShadow;
+void main() {
+    vec4 w = mat4(iM0, iM1, iM2, iM3) * vec4(aPos, 1.0);
+    vWorld = w.xyz;
+    vNormal = mat3(iN0, iN1, iN2) * aNormal;
+    vUV = aUV;
+    vColor = aColor;
+    vShadow = uShadowMatrix * w;
+    gl_Position = uViewProj * w;
+}
+)";
+}
+
+std::string WorldVertexShader() {
+    return R"(#version 330 core
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec2 aUV;
+layout(location = 2) in vec4 aColor;
+uniform mat4 uViewProj;
+out vec3 vWorld;
+out vec3 vNormal;
+out vec2 vUV;
+out vec4 vColor;
+out vec4 vShadow;
+void main() {
+    vWorld = aPos;
+    vNormal = vec3(0.0, 1.0, 0.0);
+    vUV = aUV;
+    vColor = aColor;
+    vShadow = vec4(0.0, 0.0, 0.0, 1.0);
+    gl_Position = uViewProj * vec4(aPos, 1.0);
+}
+)";
+}
+
+std::string SurfaceFragmentShader() {
+    return std::string(R"(#version 330 core
+in vec3 vWorld;
+in vec3 vNormal;
+in vec2 vUV;
+in vec4 vColor;
+in vec4 vShadow;
+uniform sampler2D uMainTex;
+uniform vec4 uMainST;
+uniform vec4 uColor;
+uniform sampler2D uNoiseTex;
+uniform vec4 uNoiseST;
+uniform int uHasNoise;
+uniform int uLit;
+uniform int uBlend;
+uniform vec3 uEmission;
+uniform float uGloss;
+uniform int uReceiveShadows;
+out vec4 fragColor;
+)") + LIGHTING + R"(
+void main() {
+    vec4 albedo = texture(uMainTex, vUV * uMainST.xy + uMainST.zw) * uColor * vColor;
+    if (uHasNoise != 0) albedo *= texture(uNoiseTex, vUV * uNoiseST.xy + uNoiseST.zw);
+    vec3 c = albedo.rgb;
+    if (uLit != 0) {
+        vec3 N = normalize(vNormal);
+        if (!gl_FrontFacing) N = -N;
+        c = Light(albedo.rgb, N, vWorld, vShadow, uGloss, uReceiveShadows) + uEmission;
+    }
+    float f = FogAmount(vWorld);
+    if (uBlend == 2) {
+        fragColor = vec4(c * albedo.a * (1.0 - f), 1.0);
+    } else {
+        fragColor = vec4(mix(c, uFogColor, f), albedo.a);
+    }
+}
+)";
+}
+
+std::string SkyVertexShader() {
+    return R"(#version 330 core
+out vec2 vNdc;
+void main() {
+    vec2 p = vec2((gl_VertexID == 1) ? 3.0 : -1.0, (gl_VertexID == 2) ? 3.0 : -1.0);
+    vNdc = p;
+    gl_Position = vec4(p, 1.0, 1.0);
+}
+)";
+}
+
+std::string SkyFragmentShader() {
+    return R"(#version 330 core
+in vec2 vNdc;
+uniform mat4 uInvViewProj;
+uniform vec3 uTop;
+uniform vec3 uHorizon;
+uniform vec3 uGround;
+uniform vec3 uSunDir;
+uniform vec3 uSunColor;
+uniform int uHasSun;
+out vec4 fragColor;
+void main() {
+    vec4 a = uInvViewProj * vec4(vNdc, -1.0, 1.0);
+    vec4 b = uInvViewProj * vec4(vNdc, 1.0, 1.0);
+    vec3 dir = normalize(b.xyz / b.w - a.xyz / a.w);
+    vec3 c;
+    if (dir.y >= 0.0) c = mix(uHorizon, uTop, pow(dir.y, 0.55));
+    else c = mix(uHorizon, uGround, clamp(-dir.y * 6.0, 0.0, 1.0));
+    if (uHasSun != 0) {
+        float s = max(dot(dir, -uSunDir), 0.0);
+        c += uSunColor * (pow(s, 900.0) * 2.0 + pow(s, 24.0) * 0.18);
+    }
+    fragColor = vec4(c, 1.0);
+}
+)";
+}
+
+std::string ShadowVertexShader() {
+    return R"(#version 330 core
+layout(location = 0) in vec3 aPos;
+layout(location = 4) in vec4 iM0;
+layout(location = 5) in vec4 iM1;
+layout(location = 6) in vec4 iM2;
+layout(location = 7) in vec4 iM3;
+uniform mat4 uViewProj;
+uniform int uTerrain;
+uniform vec3 uTerrainOrigin;
+void main() {
+    vec4 w = (uTerrain != 0) ? vec4(aPos + uTerrainOrigin, 1.0) : mat4(iM0, iM1, iM2, iM3) * vec4(aPos, 1.0);
+    gl_Position = uViewProj * w;
+}
+)";
+}
+
+std::string ShadowFragmentShader() {
+    return R"(#version 330 core
+void main() {}
+)";
+}
+
+std::string TerrainVertexShader() {
+    return R"(#version 330 core
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+uniform mat4 uViewProj;
+uniform mat4 uShadowMatrix;
+uniform vec3 uTerrainOrigin;
+uniform vec3 uTerrainSize;
+out vec3 vWorld;
+out vec3 vNormal;
+out vec2 vSplatUV;
+out vec2 vLocal;
+out vec4 vShadow;
+void main() {
+    vec4 w = vec4(aPos + uTerrainOrigin, 1.0);
+    vWorld = w.xyz;
+    vNormal = aNormal;
+    vLocal = aPos.xz;
+    vSplatUV = aPos.xz / max(uTerrainSize.xz, vec2(1e-4));
+    vShadow = uShadowMatrix * w;
+    gl_Position = uViewProj * w;
+}
+)";
+}
+
+std::string TerrainFragmentShader() {
+    std::string s = R"(#version 330 core
+in vec3 vWorld;
+in vec3 vNormal;
+in vec2 vSplatUV;
+in vec2 vLocal;
+in vec4 vShadow;
+uniform sampler2D uSplat0;
+uniform sampler2D uSplat1;
+uniform int uLayerCount;
+uniform vec4 uLayerColor[8];
+uniform vec4 uLayerST[8];
+uniform sampler2D uLayer0;
+uniform sampler2D uLayer1;
+uniform sampler2D uLayer2;
+uniform sampler2D uLayer3;
+uniform sampler2D uLayer4;
+uniform sampler2D uLayer5;
+uniform sampler2D uLayer6;
+uniform sampler2D uLayer7;
+out vec4 fragColor;
+)";
+    s += LIGHTING;
+    s += R"(
+void main() {
+    vec4 w0 = texture(uSplat0, vSplatUV);
+    vec4 w1 = texture(uSplat1, vSplatUV);
+    float w[8] = float[8](w0.r, w0.g, w0.b, w0.a, w1.r, w1.g, w1.b, w1.a);
+    vec3 albedo = vec3(0.0);
+)";
+    for (int i = 0; i < 8; ++i) {
+        std::string n = std::to_string(i);
+        s += "    if (uLayerCount > " + n + ") albedo += w[" + n + "] * uLayerColor[" + n + "].rgb * texture(uLayer" + n +
+             ", vLocal * uLayerST[" + n + "].xy + uLayerST[" + n + "].zw).rgb;\n";
+    }
+    s += R"(
+    vec3 N = normalize(vNormal);
+    vec3 c = Light(albedo, N, vWorld, vShadow, 0.05, 1);
+    fragColor = vec4(mix(c, uFogColor, FogAmount(vWorld)), 1.0);
+}
+)";
+    return s;
+}
+
+}  // namespace ct
