@@ -35,6 +35,7 @@ class Graphic;
 class Text;
 class Image;
 class RectTransform;
+namespace ui { class FontLibrary; }
 
 struct Rect {
     float x = 0, y = 0, width = 0, height = 0;  // x, y: bottom-left corner
@@ -191,8 +192,8 @@ inline std::vector<std::string> EnumNames(FontStyle) { return {"Normal", "Bold",
 // A label. With richText, "<color=green>", "<color=#RRGGBB>" or "#RRGGBBAA", "<size=40>", "<b>",
 // "<i>" and their closing tags style spans; "\n" breaks lines; long lines wrap at word boundaries
 // inside the rectangle. Emoji are drawn in colour from the system's colour emoji font; the text
-// font is found through fontconfig (DejaVu Sans unless `font` names another family). Unknown or
-// unbalanced tags are shown as written, as Unity does.
+// font is found through fontconfig (DejaVu Sans unless `font` names another family). Tags that are
+// not understood are shown as written; a tag left open runs to the end of the text.
 class Text : public Graphic {
 public:
     std::string text;
@@ -303,7 +304,7 @@ struct OptionData {
     static void Describe(Schema<OptionData>& s);
 };
 
-// A list of options with one selected (value() is its index, -1 only when there are none).
+// A list of options with one selected: value() is its index (0 when there are no options).
 // A click opens the option list under (or above, when there is no room) the control; a click on
 // an option selects it and closes the list, a click elsewhere closes it.
 class Dropdown : public Selectable, public IPointerClickHandler {
@@ -394,6 +395,9 @@ public:
     // The focused input field (typed text goes there), or the open drop-down.
     Ref<Component> selected;
     Ref<Dropdown> openDropdown;
+
+    // The glyph cache of the labels (layout works without a window too).
+    ui::FontLibrary& fonts();
 
     // Window size in pixels (what the canvases scale to); 1280×720 without a window.
     Vec2 screenSize() const;
