@@ -1,0 +1,30 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "platform/core.h"
+#include "platform/mesh.h"
+
+namespace ct {
+
+// Dents the object's own copy of its mesh downwards around an impact point and rebuilds its
+// collision shape to match; can put the first-frame shape back.
+class MeshDeformer : public Component {
+public:
+    std::shared_ptr<Mesh> deformingMesh;
+    std::vector<Vec3> originalVertices;
+    std::vector<Vec3> displacedVertices;
+
+    void Awake() override;
+    void Start() override;
+    void MakeCrater(Vec3 position, float radius, float depth);
+    void ResetMesh();
+    static void Describe(Schema<MeshDeformer>& s);
+
+private:
+    void Refresh();
+    bool ready_ = false;
+};
+
+}  // namespace ct
