@@ -5,6 +5,14 @@
 
 namespace ct {
 
+namespace {
+WindowOptions OffscreenOptions() {
+    WindowOptions o;
+    o.offscreen = true;
+    return o;
+}
+}  // namespace
+
 RenderService::RenderService(World& w) : world_(w) {}
 
 RenderService::~RenderService() { CloseWindow(); }
@@ -106,7 +114,7 @@ void RenderService::DrawFrame() {
 }
 
 std::shared_ptr<Texture2D> RenderService::ReadPixels() {
-    if (!backend_ && !OpenWindow(WindowOptions{.offscreen = true})) return nullptr;
+    if (!backend_ && !OpenWindow(OffscreenOptions())) return nullptr;
     if (!drawnThisFrame_) DrawFrame();
     backend_->MakeCurrent();
     auto t = std::make_shared<Texture2D>();
@@ -178,7 +186,7 @@ void RenderService::EndFrame() {
 
 bool ScreenCapture::CaptureScreenshot(World& w, const std::string& path) {
     RenderService& rs = w.GetService<RenderService>();
-    if (!rs.hasWindow() && !rs.OpenWindow(WindowOptions{.offscreen = true})) {
+    if (!rs.hasWindow() && !rs.OpenWindow(OffscreenOptions())) {
         w.log.Warning("Screenshot not taken: no drawing available");
         return false;
     }

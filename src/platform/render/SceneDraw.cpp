@@ -315,6 +315,7 @@ void RenderService::Backend::DrawScene(RenderStats& stats) {
     // Sky.
     if (cam->clearFlags == CameraClearFlags::Skybox) {
         glDisable(GL_DEPTH_TEST);
+        glDisable(GL_CULL_FACE);
         glDepthMask(GL_FALSE);
         skyProg.Use();
         Mat4 inv = viewProj.Inverse();
@@ -329,6 +330,7 @@ void RenderService::Backend::DrawScene(RenderStats& stats) {
         glDrawArrays(GL_TRIANGLES, 0, 3);
         ++stats.drawCalls;
         glEnable(GL_DEPTH_TEST);
+        glEnable(GL_CULL_FACE);
         glDepthMask(GL_TRUE);
     }
 
