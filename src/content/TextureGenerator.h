@@ -1,0 +1,70 @@
+// The game's pictures, painted from noise and shapes: terrain layers, building and vehicle
+// surfaces, bomb icons, interface pieces and particle sprites. The same seed paints the same
+// pixels.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Image.h"
+
+namespace ct::content {
+
+struct GeneratedTexture {
+    std::string name;  // file name without folder or extension ("grass" → textures/grass.png)
+    Image image;
+};
+
+class TextureGenerator {
+public:
+    explicit TextureGenerator(uint64_t seed) : seed_(seed) {}
+    // Every texture, in a fixed order.
+    std::vector<GeneratedTexture> All() const;
+    // One texture by name; an empty image for an unknown name.
+    Image Make(const std::string& name) const;
+    static std::vector<std::string> Names();
+
+    // Terrain layers (tiling).
+    Image Grass() const;
+    Image Dirt() const;
+    Image Sand() const;
+    Image Scorch() const;
+    // Buildings, streets, vehicles, trees (tiling where the meshes repeat them).
+    Image Brick() const;
+    Image Plaster() const;
+    Image RoofTiles() const;
+    Image Windows() const;
+    Image Asphalt() const;
+    Image Pavement() const;
+    Image CarPaint() const;
+    Image Leaves() const;
+    Image Bark() const;
+    Image Metal() const;
+    Image Marker() const;
+    // Catalogue icons (transparent around a round badge).
+    Image IconMissile() const;
+    Image IconPlaneBomb() const;
+    Image IconNuke() const;
+    Image IconAbsorb() const;
+    Image IconLaser() const;
+    // Interface.
+    Image Button(Color top, Color bottom) const;
+    Image Panel() const;
+    Image JoystickPad() const;
+    Image JoystickKnob() const;
+    Image NoticeBanner(Color top, Color bottom) const;
+    Image SliderTrack() const;
+    Image SliderKnob() const;
+    // Particles (white, shaded by alpha, tinted by the particle colour).
+    Image ParticleDot() const;
+    Image SmokePuff() const;
+    Image Spark() const;
+    Image Flare() const;
+
+private:
+    uint64_t Seed(const char* part) const;
+    uint64_t seed_;
+};
+
+}  // namespace ct::content
