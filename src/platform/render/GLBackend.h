@@ -56,7 +56,8 @@ struct GpuTerrain {
     std::vector<float> scratch;     // vertex rows being rebuilt
     std::vector<uint8_t> splatScratch;
     bool usedThisFrame = false;
-    // What the last window re-upload touched, for the benchmark and tests.
+    // What the uploads of the last drawn frame touched, for the benchmark and tests.
+    int64_t frame = -1;
     int lastVerticesUploaded = 0;
     int lastTexelsUploaded = 0;
 };
@@ -101,6 +102,7 @@ struct RenderService::Backend {
     bool vsync = true;
     int msaa = 4;
     int width = 1280, height = 720;
+    int64_t frameIndex = 0;
 
     // Frame buffers: the scene is drawn multisampled, resolved into `final`, the overlays drawn on
     // top of `final`, and `final` is copied to the window when presenting. Screenshots read `final`.

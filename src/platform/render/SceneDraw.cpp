@@ -116,6 +116,7 @@ void RenderService::Backend::SetMaterialUniforms(GLProgram& p, const Material& m
 void RenderService::Backend::DrawScene(RenderStats& stats) {
     UpdateSize();
     EnsureTargets();
+    ++frameIndex;
     stats.drawCalls = 0;
     stats.triangles = 0;
     stats.lightsUsed = 0;

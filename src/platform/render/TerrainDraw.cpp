@@ -62,8 +62,11 @@ GpuTerrain* RenderService::Backend::PrepareTerrain(const std::shared_ptr<Terrain
     int R = d.heightmapResolution();
     bool same = !g.ref.expired() && g.ref.lock() == dp && g.sizeVersion == d.sizeVersion() && g.resolution == R &&
                 g.alphaW == d.alphamapWidth() && g.alphaH == d.alphamapHeight() && g.alphaLayers == d.alphamapLayers();
-    g.lastVerticesUploaded = 0;
-    g.lastTexelsUploaded = 0;
+    if (g.frame != frameIndex) {
+        g.frame = frameIndex;
+        g.lastVerticesUploaded = 0;
+        g.lastTexelsUploaded = 0;
+    }
     if (!same) {
         // Whole upload: a new terrain, or its size or resolutions changed.
         d.ConsumeDirtyHeights();
