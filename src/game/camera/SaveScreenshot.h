@@ -1,0 +1,17 @@
+// Saves a picture of the screen each time the C key goes down: screenshot_0.png, screenshot_1.png…
+// in the capture service's folder. The numbering starts again at 0 in every run.
+#pragma once
+
+#include "platform/core.h"
+
+namespace ct {
+
+class SaveScreenshot : public Component {
+public:
+    std::string screenFilePrefix = "screenshot_";
+    int screenshotId = 0;
+    static void Describe(Schema<SaveScreenshot>& s);
+    void Update() override;
+};
+
+}  // namespace ct
