@@ -213,13 +213,20 @@ void PhysicsWorld::RebuildCollider(Collider* c) {
 
 void PhysicsWorld::WakeBodiesIn(Vec3 min, Vec3 max) {
     struct CB : btBroadphaseAabbCallback {
+        std::vector<btCollisionObject*> found;
         bool process(const btBroadphaseProxy* p) override {
             auto* o = static_cast<btCollisionObject*>(p->m_clientObject);
-            if (AsBody(o)) o->activate(true);
+            if (AsBody(o)) found.push_back(o);
             return true;
         }
     } cb;
     impl_->broadphase.aabbTest(ToBt(min), ToBt(max), cb);
+    for (btCollisionObject* o : cb.found) {
+        o->activate(true);
+        // Contact points are kept while the two objects do not move against each other, so points
+        // on a surface that was just rewritten would hold the body up: drop them.
+        impl_->broadphase.getOverlappingPairCache()->cleanProxyFromPairs(o->getBroadphaseHandle(), &impl_->dispatcher);
+    }
 }
 
 void PhysicsWorld::SyncTransforms() { impl_->Sync(false, 0); }
