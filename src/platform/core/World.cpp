@@ -331,7 +331,6 @@ void World::RemoveObjectNow(GameObject* go) {
 void World::FlushDestroyed() {
     if (destroyQueue_.empty()) return;
     flushing_ = true;
-    std::vector<std::unique_ptr<GameObject>> doomed;
     std::vector<std::unique_ptr<Component>> doomedComponents;
     // Hooks run during removal may destroy more; keep going until the queue is empty.
     while (!destroyQueue_.empty()) {
@@ -360,12 +359,17 @@ void World::FlushDestroyed() {
             }
         }
     }
+    Compact();
+    flushing_ = false;
+}
+
+void World::Compact() {
     // Objects whose slot is gone are removed from the world's lists in one pass.
+    std::vector<std::unique_ptr<GameObject>> doomed;
     std::erase_if(components_, [this](Component* c) { return Resolve(c->handle()) != c; });
     for (auto& o : objects_)
         if (o && Resolve(o->handle()) != o.get()) doomed.push_back(std::move(o));
     std::erase(objects_, nullptr);
-    flushing_ = false;
 }
 
 // ---- sequences and scheduled calls ------------------------------------------------------------
@@ -464,8 +468,8 @@ void World::AdvanceTasks(bool endOfFrame) {
         auto& p = Leaf(t.root).promise();
         bool due = false;
         switch (p.wait) {
-            case WaitKind::Seconds: due = !endOfFrame && time.time + 1e-9 >= p.deadline; break;
-            case WaitKind::RealSeconds: due = !endOfFrame && time.unscaledTime + 1e-9 >= p.deadline; break;
+            case WaitKind::Seconds: due = !endOfFrame && time.time + 1e-5 >= p.deadline; break;
+            case WaitKind::RealSeconds: due = !endOfFrame && time.unscaledTime + 1e-5 >= p.deadline; break;
             case WaitKind::NextFrame: due = !endOfFrame && time.frameCount > t.waitFrame; break;
             case WaitKind::EndOfFrame: due = endOfFrame; break;
             case WaitKind::Until: due = !endOfFrame && (!p.until || p.until()); break;
@@ -560,7 +564,7 @@ void World::Step(float dt) {
     if (!scheduledCalls_.empty()) {
         std::vector<ScheduledCall> due;
         for (auto it = scheduledCalls_.begin(); it != scheduledCalls_.end();) {
-            if (it->due <= time.time + 1e-9) {
+            if (it->due <= time.time + 1e-5) {
                 due.push_back(std::move(*it));
                 it = scheduledCalls_.erase(it);
             } else {
@@ -577,7 +581,7 @@ void World::Step(float dt) {
     if (!delayedDestroys_.empty()) {
         std::vector<Handle> due;
         std::erase_if(delayedDestroys_, [&](const DelayedDestroy& d) {
-            if (d.due <= time.time + 1e-9) { due.push_back(d.target); return true; }
+            if (d.due <= time.time + 1e-5) { due.push_back(d.target); return true; }
             return false;
         });
         for (Handle h : due)

@@ -222,7 +222,7 @@ public:
     Scene* buildScene() const { return currentBuildScene_; }
     int64_t NextRuntimeId() { return --nextRuntimeId_; }
     void SetInstanceId(Object* o, int64_t id) { o->instanceId_ = id; }
-    void RemoveUnbuilt(GameObject* root) { RemoveObjectNow(root); FlushDestroyed(); }
+    void RemoveUnbuilt(GameObject* root) { RemoveObjectNow(root); Compact(); }
     std::vector<Component*> AllComponents() const;
 
 private:
@@ -255,6 +255,7 @@ private:
     };
 
     void FlushDestroyed();
+    void Compact();
     void RemoveObjectNow(GameObject* go);
     void RunStarts();
     void ForEachComponent(const std::function<void(Component*)>& fn);

@@ -1,0 +1,5 @@
+#include "Recorder.h"
+
+namespace ct::test {
+CT_COMPONENT(Recorder)
+}  // namespace ct::test

@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+
+#include "Recorder.h"
+
+namespace ct::test {
+namespace {
+
+void ExpectNear(Vec3 a, Vec3 b, float eps = 1e-4f) {
+    EXPECT_NEAR(a.x, b.x, eps);
+    EXPECT_NEAR(a.y, b.y, eps);
+    EXPECT_NEAR(a.z, b.z, eps);
+}
+
+TEST(Transform, ParentChangesWithAndWithoutKeepingWorldPlacement) {
+    World w(QuietWorld());
+    GameObject* p = w.CreateGameObject("p");
+    p->transform.SetPosition({10, 0, 0});
+    p->transform.SetRotation(Quat::Euler(0, 90, 0));
+    p->transform.SetLocalScale({2, 2, 2});
+    GameObject* c = w.CreateGameObject("c");
+    c->transform.SetPosition({10, 0, 5});
+    c->transform.SetParent(&p->transform, true);
+    ExpectNear(c->transform.position(), {10, 0, 5});
+    ExpectNear(c->transform.localPosition(), {-2.5f, 0, 0});  // yaw 90 turns +Z to +X
+    ExpectNear(c->transform.lossyScale(), {1, 1, 1});
+    GameObject* d = w.CreateGameObject("d");
+    d->transform.SetPosition({1, 0, 0});
+    d->transform.SetParent(&p->transform, false);
+    ExpectNear(d->transform.localPosition(), {1, 0, 0});
+    ExpectNear(d->transform.position(), {10, 0, -2});
+    ExpectNear(p->transform.InverseTransformPoint(d->transform.position()), {1, 0, 0});
+    ExpectNear(p->transform.forward(), {1, 0, 0});
+    ExpectNear(p->transform.right(), {0, 0, -1});
+    EXPECT_EQ(p->transform.GetChild(0), &c->transform);
+    EXPECT_EQ(p->transform.Find("d"), &d->transform);
+    // A parent inside one's own subtree is refused.
+    p->transform.SetParent(&c->transform);
+    EXPECT_EQ(p->transform.parent(), nullptr);
+}
+
+TEST(Maths, EulerRoundTripAndConventions) {
+    for (Vec3 e : {Vec3{10, 20, 30}, Vec3{-45, 170, 5}, Vec3{80, 0, 0}, Vec3{0, 270, 0}}) {
+        Quat q = Quat::Euler(e);
+        Quat back = Quat::Euler(q.EulerAngles());
+        EXPECT_GT(std::fabs(Quat::Dot(q, back)), 0.9999f) << e.x << "," << e.y << "," << e.z;
+    }
+    ExpectNear(Quat::Euler(90, 0, 0) * Vec3::Forward(), {0, -1, 0});  // pitch down
+    ExpectNear(Quat::Euler(0, 90, 0) * Vec3::Forward(), {1, 0, 0});
+}
+
+TEST(Maths, LookRotationIncludingParallelUp) {
+    ExpectNear(Quat::LookRotation({1, 0, 0}) * Vec3::Forward(), {1, 0, 0});
+    ExpectNear(Quat::LookRotation({1, 0, 0}) * Vec3::Up(), {0, 1, 0});
+    // Straight down with the default up hint: the forward is still honoured.
+    ExpectNear(Quat::LookRotation({0, -1, 0}) * Vec3::Forward(), {0, -1, 0});
+    ExpectNear(Quat::LookRotation({0, 5, 0}) * Vec3::Forward(), {0, 1, 0});
+    EXPECT_EQ(Quat::LookRotation({0, 0, 0}), Quat::Identity());
+}
+
+TEST(Maths, TowardsAndInterpolation) {
+    ExpectNear(Vec3::MoveTowards({0, 0, 0}, {10, 0, 0}, 3), {3, 0, 0});
+    ExpectNear(Vec3::MoveTowards({0, 0, 0}, {1, 0, 0}, 3), {1, 0, 0});
+    Quat a = Quat::Identity(), b = Quat::Euler(0, 90, 0);
+    EXPECT_NEAR(Quat::Angle(a, Quat::RotateTowards(a, b, 30)), 30.0f, 1e-2f);
+    EXPECT_NEAR(Quat::Angle(a, Quat::Slerp(a, b, 0.5f)), 45.0f, 1e-2f);
+    ExpectNear(Vec3::Slerp({1, 0, 0}, {0, 0, 1}, 0.5f), {0.70710f, 0, 0.70710f});
+    Mat4 m = Mat4::TRS({1, 2, 3}, Quat::Euler(10, 20, 30), {2, 3, 4});
+    ExpectNear(m.Inverse().MultiplyPoint(m.MultiplyPoint({5, 6, 7})), {5, 6, 7}, 1e-3f);
+    EXPECT_EQ(Mathf::RoundToInt(2.5f), 2);
+    EXPECT_EQ(Mathf::RoundToInt(3.5f), 4);
+    EXPECT_EQ(Mathf::RoundToInt(-2.5f), -2);
+}
+
+}  // namespace
+}  // namespace ct::test
