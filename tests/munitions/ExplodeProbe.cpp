@@ -1,0 +1,5 @@
+#include "MunitionsFixture.h"
+
+namespace ct::test {
+CT_COMPONENT(ExplodeProbe)
+}  // namespace ct::test
