@@ -514,8 +514,9 @@ public:
     // The last drawn frame (drawing one first if none was drawn since the scene changed);
     // null without a window. Opens an off-screen window when none is open yet.
     std::shared_ptr<Texture2D> ReadPixels();
-    // Writes the current frame as PNG at the end of this frame (at once if it is already drawn).
-    void RequestCapture(const std::string& path);
+    // Writes the current frame as PNG at the end of this frame (at once if it is already drawn,
+    // or between frames). False when a file written at once could not be written (logged).
+    bool RequestCapture(const std::string& path);
 
     const RenderStats& stats() const { return stats_; }
 
@@ -542,8 +543,10 @@ private:
 class ScreenCapture {
 public:
     // Saves what the screen shows at the end of the current frame as a PNG file (with no window
-    // yet, an off-screen one is opened for it). Returns false (logged) when nothing can be drawn
-    // or the file cannot be written.
+    // yet, an off-screen one is opened for it); called between frames, saves the last frame at
+    // once. Returns false (logged) when nothing can be drawn or a file written at once cannot be
+    // written; a file that fails at the end of the frame is logged as a warning
+    // "Screenshot not written to PATH".
     static bool CaptureScreenshot(World& w, const std::string& path);
     // The screen as it is now (drawing a frame first if needed); null when nothing can be drawn.
     static std::shared_ptr<Texture2D> CaptureScreenshotAsTexture(World& w);

@@ -143,12 +143,10 @@ bool WritePng(World& w, const std::shared_ptr<Texture2D>& t, const std::string& 
 }
 }  // namespace
 
-void RenderService::RequestCapture(const std::string& path) {
-    if (drawnThisFrame_ || !inFrame_) {
-        WritePng(world_, ReadPixels(), path);
-        return;
-    }
+bool RenderService::RequestCapture(const std::string& path) {
+    if (drawnThisFrame_ || !inFrame_) return WritePng(world_, ReadPixels(), path);
     pendingCaptures_.push_back(path);
+    return true;
 }
 
 void RenderService::BeginFrame() {
@@ -190,8 +188,7 @@ bool ScreenCapture::CaptureScreenshot(World& w, const std::string& path) {
         w.log.Warning("Screenshot not taken: no drawing available");
         return false;
     }
-    rs.RequestCapture(path);
-    return true;
+    return rs.RequestCapture(path);
 }
 
 std::shared_ptr<Texture2D> ScreenCapture::CaptureScreenshotAsTexture(World& w) {
