@@ -316,21 +316,19 @@ std::shared_ptr<Mesh> Bomb() {
     return b.Build("bomb");
 }
 
-// The target marker: an outer ring with ticks and an inner dot ring, in the XY plane, two-sided.
+// The target marker: an outer ring with ticks and an inner dot ring in the XY plane, seen from
+// -Z: spawned turned 90° about X, that side faces the sky.
 std::shared_ptr<Mesh> TargetMarker() {
     MeshBuilder b;
     b.SetPlacement({}, Quat::Euler({-90, 0, 0}));
-    b.AddRing(1.25f, 1.6f, 32, 0, true);
-    b.AddRing(0.28f, 0.42f, 16, 0, true);
+    b.AddRing(1.25f, 1.6f, 32, 0, false);
+    b.AddRing(0.28f, 0.42f, 16, 0, false);
     b.ResetPlacement();
     for (int i = 0; i < 4; ++i) {
         b.SetPlacement({}, Quat::Euler({0, 0, static_cast<float>(i) * 90}));
         std::vector<Vec3> tick = {{0.6f, -0.06f, 0}, {1.1f, -0.06f, 0}, {1.1f, 0.06f, 0}, {0.6f, 0.06f, 0}};
         std::vector<Vec2> uvs = {{0.02f, 0.3f}, {0.2f, 0.3f}, {0.2f, 0.7f}, {0.02f, 0.7f}};
         b.AddPolygonUv(tick, uvs, {0, 0, -1});
-        std::vector<Vec3> back(tick.rbegin(), tick.rend());
-        std::vector<Vec2> backUv(uvs.rbegin(), uvs.rend());
-        b.AddPolygonUv(back, backUv, {0, 0, 1});
         b.ResetPlacement();
     }
     return b.Build("target_marker");

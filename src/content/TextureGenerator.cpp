@@ -281,7 +281,7 @@ Image TextureGenerator::Windows() const {
     return img;
 }
 
-Image TextureGenerator::Asphalt() const {
+Image TextureGenerator::Asphalt(bool lanes) const {
     // One lane pair across u (the road's width), running along v; dashes repeat with the tile.
     Image img(256, 256);
     Noise n(Seed("asphalt.noise"), 16), patch(Seed("asphalt.patch"), 3);
@@ -295,12 +295,14 @@ Image TextureGenerator::Asphalt() const {
         int x = r.RangeInt(0, 256), y = r.RangeInt(0, 256);
         img.Blend(x, y, r.Value() < 0.5f ? Hex(0x8a8c90) : Hex(0x1c1c1e), r.Range(0.3f, 0.7f));
     }
-    Color paint = Hex(0xf1f0e8, 0.92f), yellow = Hex(0xf2c230, 0.92f);
-    // Edge lines.
-    img.FillRect(12, 0, 18, 256, paint);
-    img.FillRect(238, 0, 244, 256, paint);
-    // Centre dashes: two per tile.
-    for (int i = 0; i < 2; ++i) img.FillRect(125, 16 + static_cast<float>(i) * 128, 131, 80 + static_cast<float>(i) * 128, yellow);
+    if (lanes) {
+        Color paint = Hex(0xf1f0e8, 0.92f), yellow = Hex(0xf2c230, 0.92f);
+        // Edge lines.
+        img.FillRect(12, 0, 18, 256, paint);
+        img.FillRect(238, 0, 244, 256, paint);
+        // Centre dashes: two per tile.
+        for (int i = 0; i < 2; ++i) img.FillRect(125, 16 + static_cast<float>(i) * 128, 131, 80 + static_cast<float>(i) * 128, yellow);
+    }
     img.Grain(Seed("asphalt.wear"), 0.12f, 32);
     return img;
 }
@@ -374,6 +376,7 @@ Image TextureGenerator::CarPaint() const {
         if (t < 0.25f || t > 0.75f) return Hex(0x1a1a1c);
         return border ? Hex(0x1a3a8a) : Hex(0xf2f2ea);
     });
+    ShadeRect(img, Pix(AtlasRect{0.75f, 0.0f, 1.0f, 0.25f}, img), [&](float s, float t) { return Scale(Hex(0x1a1a1c), 0.9f + 0.1f * flake.Sample(s, t)); });
     PixRect plate = Pix(PLATE, img);
     for (int i = 0; i < 5; ++i) {
         float x = plate.x0 + 12 + static_cast<float>(i) * 8;
@@ -736,7 +739,7 @@ Image TextureGenerator::Flare() const {
 // ---- the list ---------------------------------------------------------------------------------
 
 std::vector<std::string> TextureGenerator::Names() {
-    return {"grass", "dirt", "sand", "scorch", "brick", "plaster", "roof_tiles", "windows", "asphalt",
+    return {"grass", "dirt", "sand", "scorch", "brick", "plaster", "roof_tiles", "windows", "asphalt", "asphalt_plain",
             "pavement", "car_paint", "leaves", "bark", "metal", "marker", "icon_missile", "icon_plane_bomb",
             "icon_nuke", "icon_absorb", "icon_laser", "ui_button", "ui_button_green", "ui_button_red",
             "ui_panel", "joystick_pad", "joystick_knob", "notice_banner", "notice_banner_info",
@@ -752,7 +755,8 @@ Image TextureGenerator::Make(const std::string& n) const {
     if (n == "plaster") return Plaster();
     if (n == "roof_tiles") return RoofTiles();
     if (n == "windows") return Windows();
-    if (n == "asphalt") return Asphalt();
+    if (n == "asphalt") return Asphalt(true);
+    if (n == "asphalt_plain") return Asphalt(false);
     if (n == "pavement") return Pavement();
     if (n == "car_paint") return CarPaint();
     if (n == "leaves") return Leaves();

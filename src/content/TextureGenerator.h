@@ -35,7 +35,8 @@ public:
     Image Plaster() const;
     Image RoofTiles() const;
     Image Windows() const;
-    Image Asphalt() const;
+    // With lanes: edge lines and centre dashes; without, plain asphalt for crossings and squares.
+    Image Asphalt(bool lanes) const;
     Image Pavement() const;
     Image CarPaint() const;
     Image Leaves() const;

@@ -73,6 +73,8 @@ void AudioClip::SaveWav(const std::string& absolutePath) const {
     SndFile file;
     file.f = sf_open(absolutePath.c_str(), SFM_WRITE, &info);
     if (!file.f) throw AssetError("cannot write sound '" + absolutePath + "': " + sf_strerror(nullptr));
+    // No PEAK chunk: it carries a time stamp, and the same clip should write the same bytes.
+    sf_command(file.f, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
     sf_count_t frames = static_cast<sf_count_t>(samples);
     if (sf_writef_short(file.f, data.data(), frames) != frames)
         throw AssetError("cannot write sound '" + absolutePath + "': " + sf_strerror(file.f));

@@ -1,0 +1,122 @@
+// make_content: writes the game's generated models, textures and sounds into the assets folder.
+//
+//   make_content [--seed N] [--out DIR] [--only meshes|textures|sounds] [--list]
+//
+//   --seed N   seed of every random choice (default 1, the seed of the committed files); the same
+//              seed writes byte-identical files on any machine
+//   --out DIR  assets folder to write into (default: the source tree's assets/); files go to
+//              DIR/meshes/*.json, DIR/textures/*.png and DIR/sounds/*.wav, replacing older ones
+//   --only K   write one kind only
+//   --list     print what would be written, write nothing
+//
+// Everything is procedural: noise, shapes and synthesis in src/content. Nothing is copied in.
+#include <spng.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+
+#include "content/MeshLibrary.h"
+#include "content/SoundGenerator.h"
+#include "content/TextureGenerator.h"
+
+namespace fs = std::filesystem;
+using namespace ct::content;
+
+namespace {
+
+bool WritePng(const fs::path& path, const Image& img) {
+    std::vector<uint8_t> rgba = img.ToRgba8();
+    spng_ctx* ctx = spng_ctx_new(SPNG_CTX_ENCODER);
+    if (!ctx) return false;
+    spng_set_option(ctx, SPNG_ENCODE_TO_BUFFER, 1);
+    spng_ihdr ihdr{};
+    ihdr.width = static_cast<uint32_t>(img.width());
+    ihdr.height = static_cast<uint32_t>(img.height());
+    ihdr.bit_depth = 8;
+    ihdr.color_type = SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
+    spng_set_ihdr(ctx, &ihdr);
+    int rc = spng_encode_image(ctx, rgba.data(), rgba.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE);
+    size_t len = 0;
+    int err = 0;
+    void* buf = rc == 0 ? spng_get_png_buffer(ctx, &len, &err) : nullptr;
+    bool ok = buf != nullptr;
+    if (ok) {
+        std::ofstream out(path, std::ios::binary);
+        out.write(static_cast<const char*>(buf), static_cast<std::streamsize>(len));
+        ok = static_cast<bool>(out);
+    }
+    std::free(buf);
+    spng_ctx_free(ctx);
+    return ok;
+}
+
+int Usage() {
+    std::cerr << "usage: make_content [--seed N] [--out DIR] [--only meshes|textures|sounds] [--list]\n";
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    uint64_t seed = 1;
+    fs::path out = CT_ASSETS_DIR;
+    std::string only;
+    bool list = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--seed" && i + 1 < argc) seed = std::stoull(argv[++i]);
+        else if (a == "--out" && i + 1 < argc) out = argv[++i];
+        else if (a == "--only" && i + 1 < argc) only = argv[++i];
+        else if (a == "--list") list = true;
+        else return Usage();
+    }
+    if (!only.empty() && only != "meshes" && only != "textures" && only != "sounds") return Usage();
+    auto wanted = [&](const char* kind) { return only.empty() || only == kind; };
+    int written = 0, failed = 0;
+    auto report = [&](const fs::path& p, bool ok) {
+        std::cout << (ok ? "wrote " : "FAILED ") << p.string() << "\n";
+        (ok ? written : failed)++;
+    };
+
+    if (wanted("meshes")) {
+        fs::create_directories(out / "meshes");
+        for (const auto& m : MeshLibrary(seed).All()) {
+            fs::path p = out / "meshes" / (m.name + ".json");
+            if (list) { std::cout << p.string() << "  (" << m.mesh->vertexCount() << " vertices)\n"; continue; }
+            nlohmann::json j = MeshLibrary::ToJson(*m.mesh);
+            j["texture"] = "textures/" + m.texture + ".png";
+            std::ofstream f(p);
+            f << j.dump() << "\n";
+            report(p, static_cast<bool>(f));
+        }
+    }
+    if (wanted("textures")) {
+        fs::create_directories(out / "textures");
+        for (const auto& t : TextureGenerator(seed).All()) {
+            fs::path p = out / "textures" / (t.name + ".png");
+            if (list) { std::cout << p.string() << "  (" << t.image.width() << "x" << t.image.height() << ")\n"; continue; }
+            report(p, WritePng(p, t.image));
+        }
+    }
+    if (wanted("sounds")) {
+        fs::create_directories(out / "sounds");
+        for (const auto& s : SoundGenerator(seed).All()) {
+            fs::path p = out / "sounds" / (s.name + ".wav");
+            if (list) { std::cout << p.string() << "  (" << s.clip->length << " s" << (s.loop ? ", loop" : "") << ")\n"; continue; }
+            bool ok = true;
+            try {
+                s.clip->SaveWav(p.string());
+            } catch (const std::exception& e) {
+                std::cerr << e.what() << "\n";
+                ok = false;
+            }
+            report(p, ok);
+        }
+    }
+    if (!list) std::cout << written << " files written" << (failed ? ", " + std::to_string(failed) + " failed" : "") << "\n";
+    return failed ? 1 : 0;
+}
