@@ -13,8 +13,8 @@ std::vector<std::string> Without(const std::vector<std::string>& v, const std::s
 }
 
 TEST(HookOrder, CreationFirstFrameAndEachFrame) {
-    World w(QuietWorld());
     HookLog log;
+    World w(QuietWorld());
     GameObject* go = w.CreateGameObject("a");
     Recorder::sink = &log;
     go->AddComponent<Recorder>();
@@ -34,8 +34,8 @@ TEST(HookOrder, CreationFirstFrameAndEachFrame) {
 }
 
 TEST(HookOrder, FixedStepsPerFrameAreCapped) {
-    World w(QuietWorld());
     HookLog log;
+    World w(QuietWorld());
     auto* r = w.CreateGameObject("a")->AddComponent<Recorder>();
     r->out = &log;
     w.Step(1.0f);  // a one-second stall steps at most 0.1 s of physics
@@ -43,8 +43,8 @@ TEST(HookOrder, FixedStepsPerFrameAreCapped) {
 }
 
 TEST(HookOrder, ActivationPropagatesThroughTheHierarchy) {
-    World w(QuietWorld());
     HookLog log;
+    World w(QuietWorld());
     GameObject* parent = w.CreateGameObject("p");
     GameObject* child = w.CreateGameObject("c", &parent->transform);
     parent->SetActive(false);
@@ -77,8 +77,8 @@ TEST(HookOrder, ActivationPropagatesThroughTheHierarchy) {
 }
 
 TEST(HookOrder, DestructionAtEndOfFrameChildrenFirst) {
-    World w(QuietWorld());
     HookLog log;
+    World w(QuietWorld());
     GameObject* parent = w.CreateGameObject("p");
     GameObject* child = w.CreateGameObject("c", &parent->transform);
     auto* rp = parent->AddComponent<Recorder>();
@@ -104,8 +104,8 @@ TEST(HookOrder, DestructionAtEndOfFrameChildrenFirst) {
 }
 
 TEST(HookOrder, ChildCountChangesAreNotified) {
-    World w(QuietWorld());
     HookLog log;
+    World w(QuietWorld());
     GameObject* parent = w.CreateGameObject("p");
     auto* r = parent->AddComponent<Recorder>();
     r->out = &log;
@@ -124,8 +124,8 @@ TEST(HookOrder, ExceptionInAHookIsLoggedAndTheFrameGoesOn) {
     struct Thrower : Component {
         void Update() override { throw std::runtime_error("boom"); }
     };
-    World w(QuietWorld());
     HookLog log;
+    World w(QuietWorld());
     w.CreateGameObject("t")->AddComponent<Thrower>();
     auto* r = w.CreateGameObject("r")->AddComponent<Recorder>();
     r->out = &log;

@@ -39,8 +39,8 @@ public:
 };
 
 TEST(Sequences, RunFirstStepAtOnceThenWaitOnGameTime) {
-    World w(QuietWorld());
     std::vector<std::string> out;
+    World w(QuietWorld());
     auto* s = w.CreateGameObject("s")->AddComponent<Sequencer>();
     s->out = &out;
     s->StartCoroutine(s->Steps(1.0f));
@@ -55,8 +55,8 @@ TEST(Sequences, RunFirstStepAtOnceThenWaitOnGameTime) {
 }
 
 TEST(Sequences, StoppedWhileWaitingNeverRunsTheRest) {
-    World w(QuietWorld());
     std::vector<std::string> out;
+    World w(QuietWorld());
     auto* s = w.CreateGameObject("s")->AddComponent<Sequencer>();
     s->out = &out;
     Coroutine c = s->StartCoroutine(s->Steps(1.0f));
@@ -67,8 +67,8 @@ TEST(Sequences, StoppedWhileWaitingNeverRunsTheRest) {
 }
 
 TEST(Sequences, StopWithTheirOwner) {
-    World w(QuietWorld());
     std::vector<std::string> out;
+    World w(QuietWorld());
     GameObject* go = w.CreateGameObject("s");
     auto* s = go->AddComponent<Sequencer>();
     s->out = &out;
@@ -79,8 +79,8 @@ TEST(Sequences, StopWithTheirOwner) {
 }
 
 TEST(Sequences, NestedEndOfFrameAndUntil) {
-    World w(QuietWorld());
     std::vector<std::string> out;
+    World w(QuietWorld());
     auto* s = w.CreateGameObject("s")->AddComponent<Sequencer>();
     s->out = &out;
     s->StartCoroutine(s->Outer());
@@ -105,9 +105,9 @@ TEST(Sequences, NestedEndOfFrameAndUntil) {
 }
 
 TEST(TimeScale, ZeroStopsSequencesCallsAndRemovalsOneResumes) {
-    World w(QuietWorld());
     std::vector<std::string> out;
     HookLog hooks;
+    World w(QuietWorld());
     GameObject* go = w.CreateGameObject("s");
     auto* s = go->AddComponent<Sequencer>();
     s->out = &out;

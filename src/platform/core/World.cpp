@@ -42,15 +42,22 @@ World::World(WorldOptions options) : random(options.seed) {
 }
 
 World::~World() {
-    // Services go first: they may hold handles to components, never the other way round.
+    // Objects leave first, with their OnDisable and OnDestroy, so that components can let go of
+    // the services they registered with; then the sequences, then the services.
+    flushing_ = true;
+    std::vector<Handle> roots;
+    for (auto& o : objects_)
+        if (o && !o->transform.parent()) roots.push_back(o->handle());
+    for (Handle h : roots)
+        if (auto* go = static_cast<GameObject*>(Resolve(h))) RemoveObjectNow(go);
+    Compact();
     for (auto& t : tasks_)
         if (t.root) t.root.destroy();
     tasks_.clear();
+    objects_.clear();
     for (auto it = services_.rbegin(); it != services_.rend(); ++it) it->reset();
     services_.clear();
     serviceIndex_.clear();
-    // Remaining objects are deleted without hooks: the program is ending, nobody listens.
-    objects_.clear();
 }
 
 void World::AddService(std::type_index key, std::unique_ptr<Service> s) {
