@@ -3,7 +3,8 @@
 //   make_content [--seed N] [--out DIR] [--only meshes|textures|sounds] [--list]
 //
 //   --seed N   seed of every random choice (default 1, the seed of the committed files); the same
-//              seed writes byte-identical files on any machine
+//              seed writes the same files again (bit for bit with the same compiler and maths
+//              library: the random numbers are our own, the sines and exponentials the system's)
 //   --out DIR  assets folder to write into (default: the source tree's assets/); files go to
 //              DIR/meshes/*.json, DIR/textures/*.png and DIR/sounds/*.wav, replacing older ones
 //   --only K   write one kind only

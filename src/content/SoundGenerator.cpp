@@ -154,7 +154,7 @@ Samples SoundGenerator::PlaneEngineLoop() const {
     syn_.LowPass(wind, [](float) { return 900.0f; });
     syn_.Mix(out, wind, 0, 0.5f);
     Synth::Saturate(out, 1.3f);
-    syn_.SeamLoop(out, len, fade);
+    syn_.SeamLoop(out, len, fade, true);
     Synth::Normalize(out, 0.8f);
     return out;
 }
@@ -384,6 +384,10 @@ Samples SoundGenerator::MenuMusicLoop() const {
 std::vector<GeneratedSound> SoundGenerator::All() const {
     std::vector<GeneratedSound> out;
     auto add = [&](const std::string& name, Samples s, bool loop = false) {
+        float peak = 0;
+        for (float v : s) peak = std::max(peak, std::fabs(v));
+        syn_.RemoveDc(s, loop);
+        Synth::Normalize(s, peak);
         out.push_back({name, AudioClip::Create(name, s, 1, RATE), loop});
     };
     ContentRandom r = Rng("explosions");

@@ -173,6 +173,18 @@ void Synth::Reverb(Samples& s, float size, float damping, float wet, float tail)
     for (size_t i = 0; i < s.size(); ++i) s[i] = s[i] * (1 - wet * 0.5f) + out[i] * wet;
 }
 
+void Synth::RemoveDc(Samples& s, bool loop) const {
+    if (s.empty()) return;
+    if (loop) {
+        double mean = 0;
+        for (float v : s) mean += v;
+        mean /= static_cast<double>(s.size());
+        for (float& v : s) v -= static_cast<float>(mean);
+        return;
+    }
+    HighPass(s, [](float) { return 20.0f; });
+}
+
 void Synth::Saturate(Samples& s, float drive) {
     float norm = std::tanh(drive);
     for (float& v : s) v = std::tanh(v * drive) / norm;
@@ -195,14 +207,14 @@ void Synth::FadeIn(Samples& s, float seconds) const {
     for (size_t i = 0; i < n; ++i) s[i] *= static_cast<float>(i) / static_cast<float>(n);
 }
 
-void Synth::SeamLoop(Samples& s, float length, float fade) const {
+void Synth::SeamLoop(Samples& s, float length, float fade, bool periodic) const {
     size_t L = Frames(length), F = Frames(fade);
     if (s.size() < L + F) s.resize(L + F, 0.0f);
     // Equal-power cross-fade: the material after the loop point fades out over the start while
     // the start fades in, so the end joins the beginning without a click.
     for (size_t i = 0; i < F; ++i) {
         float t = static_cast<float>(i) / static_cast<float>(F);
-        float a = std::sin(t * PI / 2), b = std::cos(t * PI / 2);
+        float a = periodic ? t : std::sin(t * PI / 2), b = periodic ? 1 - t : std::cos(t * PI / 2);
         s[i] = s[i] * a + s[L + i] * b;
     }
     s.resize(L);

@@ -50,8 +50,13 @@ public:
     void FadeOut(Samples& s, float seconds) const;
     void FadeIn(Samples& s, float seconds) const;
     // Makes a seamless loop of the first `length` seconds: the part after it is cross-faded over
-    // the loop's start. `s` must be at least `length + fade` long.
-    void SeamLoop(Samples& s, float length, float fade) const;
+    // the loop's start. `s` must be at least `length + fade` long. Noise-like material takes an
+    // equal-power fade; `periodic` material (whose end repeats its start) a linear one, which
+    // keeps its level through the fade.
+    void SeamLoop(Samples& s, float length, float fade, bool periodic = false) const;
+    // Takes out any offset from zero: a 20 Hz high-pass for one-shots, the mean for loops (a
+    // filter would leave a step where the loop joins).
+    void RemoveDc(Samples& s, bool loop) const;
 
 private:
     int rate_;
