@@ -40,6 +40,7 @@ struct ColRec {
     std::vector<float> meshVerts;
     std::vector<int> meshIdx;
     std::unique_ptr<btTriangleIndexVertexArray> meshArray;
+    Vec3 quantMin{}, quantMax{};  // inside the range the mesh tree was quantised for
     btTransform offset = btTransform::getIdentity();  // centre offset in the object's frame
     btTransform childLocal = btTransform::getIdentity();
     uint64_t transformVersion = 0;
@@ -118,6 +119,7 @@ struct PhysicsWorld::Impl {
     BodyRec* FindBody(Collider* c) const;
     void Attach(ColRec* r, BodyRec* b);
     void BuildShape(ColRec* r, bool forDynamic);
+    bool RefitMesh(ColRec* r, bool forDynamic);
     void PlaceOwnObject(ColRec* r);
     void AddOwnObject(ColRec* r);
     void RemoveOwnObject(ColRec* r);

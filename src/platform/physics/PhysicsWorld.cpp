@@ -321,8 +321,57 @@ bool PhysicsWorld::Impl::SignatureChanged(ColRec* r) {
     return changed;
 }
 
+// A mesh whose vertices moved but whose triangles stayed (a dent) keeps its tree: the boxes of the
+// tree are refitted, which costs far less than building it again.
+bool PhysicsWorld::Impl::RefitMesh(ColRec* r, bool forDynamic) {
+    auto* mc = static_cast<MeshCollider*>(r->c);
+    const Mesh* m = mc->sharedMesh.get();
+    auto* bvh = dynamic_cast<btBvhTriangleMeshShape*>(r->shape.get());
+    if (!bvh || !m || mc->convex || forDynamic || r->builtForDynamic || mc->builtMesh.get() != m) return false;
+    Vec3 S = r->c->transform().lossyScale();
+    if ((S - r->scale).SqrMagnitude() > 1e-10f) return false;
+    size_t nv = m->vertices.size();
+    if (nv * 3 != r->meshVerts.size() || m->triangles.size() != r->meshIdx.size()) return false;
+    for (size_t i = 0; i < r->meshIdx.size(); ++i)
+        if (static_cast<uint32_t>(r->meshIdx[i]) != m->triangles[i]) return false;
+    // The box of what moved (old and new places), and of the whole mesh.
+    Vec3 lo{1e30f, 1e30f, 1e30f}, hi{-1e30f, -1e30f, -1e30f};
+    Vec3 clo = lo, chi = hi;
+    bool any = false;
+    for (size_t i = 0; i < nv; ++i) {
+        Vec3 v = Vec3::Scale(m->vertices[i], S);
+        Vec3 old{r->meshVerts[3 * i], r->meshVerts[3 * i + 1], r->meshVerts[3 * i + 2]};
+        if (v != old) {
+            any = true;
+            clo = Vec3::Min(clo, Vec3::Min(v, old));
+            chi = Vec3::Max(chi, Vec3::Max(v, old));
+            r->meshVerts[3 * i] = v.x;
+            r->meshVerts[3 * i + 1] = v.y;
+            r->meshVerts[3 * i + 2] = v.z;
+        }
+        lo = Vec3::Min(lo, v);
+        hi = Vec3::Max(hi, v);
+    }
+    Vec3 pad{0.01f, 0.01f, 0.01f};
+    bool inside = lo.x >= r->quantMin.x && lo.y >= r->quantMin.y && lo.z >= r->quantMin.z && hi.x <= r->quantMax.x &&
+                  hi.y <= r->quantMax.y && hi.z <= r->quantMax.z;
+    if (!any) {
+        // Nothing moved: the tree is right as it is.
+    } else if (inside) {
+        // Only the nodes over the moved part are refitted; the tree's quantisation still covers the mesh.
+        bvh->partialRefitTree(ToBt(clo - pad), ToBt(chi + pad));
+    } else {
+        bvh->refitTree(ToBt(lo - pad), ToBt(hi + pad));
+        r->quantMin = lo - pad;
+        r->quantMax = hi + pad;
+    }
+    mc->builtConvex = mc->convex;
+    return true;
+}
+
 void PhysicsWorld::Impl::BuildShape(ColRec* r, bool forDynamic) {
     Collider* c = r->c;
+    if (c->kind() == Collider::Kind::Mesh && RefitMesh(r, forDynamic)) return;
     r->shape.reset();
     r->meshArray.reset();
     r->hullPoints.clear();
@@ -399,6 +448,10 @@ void PhysicsWorld::Impl::BuildShape(ColRec* r, bool forDynamic) {
                     static_cast<int>(r->meshIdx.size() / 3), r->meshIdx.data(), 3 * static_cast<int>(sizeof(int)),
                     static_cast<int>(nv), r->meshVerts.data(), 3 * static_cast<int>(sizeof(float)));
                 r->shape.reset(new btBvhTriangleMeshShape(r->meshArray.get(), true));
+                btVector3 qmn, qmx;
+                r->shape->getAabb(btTransform::getIdentity(), qmn, qmx);
+                r->quantMin = FromBt(qmn);
+                r->quantMax = FromBt(qmx);
             }
             break;
         }
