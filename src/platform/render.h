@@ -422,7 +422,7 @@ public:
     Color backgroundColor{0.19f, 0.30f, 0.47f, 1};
     Color skyTopColor{0.24f, 0.45f, 0.78f, 1};
     Color skyHorizonColor{0.72f, 0.82f, 0.92f, 1};
-    Color groundColor{0.42f, 0.40f, 0.37f, 1};
+    Color groundColor{0.50f, 0.52f, 0.52f, 1};
     Color ambientColor{0.42f, 0.45f, 0.52f, 1};
     float fogDensity = 0.0025f;
     float depth = 0;  // cameras draw in increasing depth; the main camera is drawn

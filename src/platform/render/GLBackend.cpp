@@ -113,7 +113,8 @@ bool RenderService::Backend::Init(const WindowOptions& o, Log& log) {
                  {&worldProg, WorldVertexShader(), SurfaceFragmentShader(), "line"},
                  {&skyProg, SkyVertexShader(), SkyFragmentShader(), "sky"},
                  {&shadowProg, ShadowVertexShader(), ShadowFragmentShader(), "shadow"},
-                 {&terrainProg, TerrainVertexShader(), TerrainFragmentShader(), "terrain"}};
+                 {&terrain4Prog, TerrainVertexShader(), TerrainFragmentShader(4), "terrain"},
+                 {&terrain8Prog, TerrainVertexShader(), TerrainFragmentShader(8), "terrain"}};
     for (auto& p : progs)
         if (!p.p->Build(p.vs, p.fs, err)) {
             log.Error(std::string("Shader ") + p.what + " failed: " + err);

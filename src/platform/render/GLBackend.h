@@ -112,7 +112,7 @@ struct RenderService::Backend {
     GLuint shadowFbo = 0, shadowTex = 0;
     int shadowSize = 2048;
 
-    GLProgram meshProg, worldProg, skyProg, shadowProg, terrainProg;
+    GLProgram meshProg, worldProg, skyProg, shadowProg, terrain4Prog, terrain8Prog;
     GLuint emptyVao = 0;
     GLuint instanceVbo = 0;
     size_t instanceCapacity = 0;
@@ -156,6 +156,7 @@ std::string SkyFragmentShader();
 std::string ShadowVertexShader();
 std::string ShadowFragmentShader();
 std::string TerrainVertexShader();
-std::string TerrainFragmentShader();
+// Terrains of up to 4 layers use a cheaper program than those of up to 8.
+std::string TerrainFragmentShader(int layers);
 
 }  // namespace ct

@@ -313,9 +313,14 @@ void RenderService::Backend::DrawScene(RenderStats& stats) {
     glBindTexture(GL_TEXTURE_2D, shadowTex);
     glActiveTexture(GL_TEXTURE0);
 
+    // Opaque.
+    DrawTerrains(*cam, viewProj, shadowMatrix, L, false, stats);
+    SetFrameUniforms(meshProg, *cam, viewProj, shadowMatrix, L);
+    drawRuns(opaque, casters.size(), true, meshProg);
+
     // Sky.
     if (cam->clearFlags == CameraClearFlags::Skybox) {
-        glDisable(GL_DEPTH_TEST);
+        // After the opaque things, so that only the pixels they left uncovered are shaded.
         glDisable(GL_CULL_FACE);
         glDepthMask(GL_FALSE);
         skyProg.Use();
@@ -330,15 +335,10 @@ void RenderService::Backend::DrawScene(RenderStats& stats) {
         glBindVertexArray(emptyVao);
         glDrawArrays(GL_TRIANGLES, 0, 3);
         ++stats.drawCalls;
-        glEnable(GL_DEPTH_TEST);
         glEnable(GL_CULL_FACE);
         glDepthMask(GL_TRUE);
     }
 
-    // Opaque.
-    DrawTerrains(*cam, viewProj, shadowMatrix, L, false, stats);
-    SetFrameUniforms(meshProg, *cam, viewProj, shadowMatrix, L);
-    drawRuns(opaque, casters.size(), true, meshProg);
 
     // Transparent: meshes, lines and particles together, farthest first.
     std::vector<float> verts;

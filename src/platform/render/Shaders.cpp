@@ -27,11 +27,13 @@ uniform float uFogDensity;
 float ShadowAt(vec4 sc) {
     vec3 p = sc.xyz / sc.w * 0.5 + 0.5;
     if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
-    float s = 0.0;
-    for (int dx = -1; dx <= 1; ++dx)
-        for (int dy = -1; dy <= 1; ++dy)
-            s += texture(uShadowMap, vec3(p.xy + vec2(dx, dy) * uShadowTexel, p.z - 0.0008));
-    s /= 9.0;
+    // Four taps half a texel apart, each already a 2×2 comparison filtered by the sampler.
+    float z = p.z - 0.0008;
+    float s = texture(uShadowMap, vec3(p.xy + vec2(-0.5, -0.5) * uShadowTexel, z)) +
+              texture(uShadowMap, vec3(p.xy + vec2(0.5, -0.5) * uShadowTexel, z)) +
+              texture(uShadowMap, vec3(p.xy + vec2(-0.5, 0.5) * uShadowTexel, z)) +
+              texture(uShadowMap, vec3(p.xy + vec2(0.5, 0.5) * uShadowTexel, z));
+    s *= 0.25;
     return mix(1.0, s, uShadowStrength);
 }
 
@@ -73,6 +75,13 @@ float FogAmount(vec3 world) {
     return 1.0 - exp(-d * d);
 }
 )";
+
+// Concatenates source pieces (a loop, not operator+ chains of literals, which GCC 12 warns about).
+std::string Join(std::initializer_list<const char*> parts) {
+    std::string r;
+    for (const char* p : parts) r.append(p);
+    return r;
+}
 
 }  // namespace
 
@@ -131,7 +140,7 @@ void main() {
 }
 
 std::string SurfaceFragmentShader() {
-    return std::string(R"(#version 330 core
+    return Join({R"(#version 330 core
 in vec3 vWorld;
 in vec3 vNormal;
 in vec2 vUV;
@@ -149,7 +158,7 @@ uniform vec3 uEmission;
 uniform float uGloss;
 uniform int uReceiveShadows;
 out vec4 fragColor;
-)") + LIGHTING + R"(
+)", LIGHTING, R"(
 void main() {
     vec4 albedo = texture(uMainTex, vUV * uMainST.xy + uMainST.zw) * uColor * vColor;
     if (uHasNoise != 0) albedo *= texture(uNoiseTex, vUV * uNoiseST.xy + uNoiseST.zw);
@@ -166,7 +175,7 @@ void main() {
         fragColor = vec4(mix(c, uFogColor, f), albedo.a);
     }
 }
-)";
+)"});
 }
 
 std::string SkyVertexShader() {
@@ -175,7 +184,7 @@ out vec2 vNdc;
 void main() {
     vec2 p = vec2((gl_VertexID == 1) ? 3.0 : -1.0, (gl_VertexID == 2) ? 3.0 : -1.0);
     vNdc = p;
-    gl_Position = vec4(p, 1.0, 1.0);
+    gl_Position = vec4(p, 1.0, 1.0);  // on the far plane: drawn only where nothing else is
 }
 )";
 }
@@ -197,7 +206,7 @@ void main() {
     vec3 dir = normalize(b.xyz / b.w - a.xyz / a.w);
     vec3 c;
     if (dir.y >= 0.0) c = mix(uHorizon, uTop, pow(dir.y, 0.55));
-    else c = mix(uHorizon, uGround, clamp(-dir.y * 6.0, 0.0, 1.0));
+    else c = mix(uHorizon, uGround, clamp(-dir.y * 2.5, 0.0, 1.0));
     if (uHasSun != 0) {
         float s = max(dot(dir, -uSunDir), 0.0);
         c += uSunColor * (pow(s, 900.0) * 2.0 + pow(s, 24.0) * 0.18);
@@ -255,8 +264,10 @@ void main() {
 )";
 }
 
-std::string TerrainFragmentShader() {
-    std::string s = R"(#version 330 core
+std::string TerrainFragmentShader(int layers) {
+    std::string s = "#version 330 core\n#define LAYERS ";
+    s += std::to_string(layers);
+    s += R"(
 in vec3 vWorld;
 in vec3 vNormal;
 in vec2 vSplatUV;
@@ -281,14 +292,16 @@ out vec4 fragColor;
     s += R"(
 void main() {
     vec4 w0 = texture(uSplat0, vSplatUV);
-    vec4 w1 = texture(uSplat1, vSplatUV);
+    vec4 w1 = LAYERS > 4 ? texture(uSplat1, vSplatUV) : vec4(0.0);
     float w[8] = float[8](w0.r, w0.g, w0.b, w0.a, w1.r, w1.g, w1.b, w1.a);
     vec3 albedo = vec3(0.0);
 )";
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < layers; ++i) {
         std::string n = std::to_string(i);
-        s += "    if (uLayerCount > " + n + ") albedo += w[" + n + "] * uLayerColor[" + n + "].rgb * texture(uLayer" + n +
-             ", vLocal * uLayerST[" + n + "].xy + uLayerST[" + n + "].zw).rgb;\n";
+        for (const std::string& piece : {std::string("    albedo += w["), n, std::string("] * uLayerColor["), n,
+                                         std::string("].rgb * texture(uLayer"), n, std::string(", vLocal * uLayerST["), n,
+                                         std::string("].xy + uLayerST["), n, std::string("].zw).rgb;\n")})
+            s += piece;
     }
     s += R"(
     vec3 N = normalize(vNormal);

@@ -164,6 +164,7 @@ void RenderService::Backend::DrawTerrains(Camera& cam, const Mat4& viewProj, con
             continue;
         }
         const TerrainData& d = *t->data();
+        GLProgram& terrainProg = d.alphamapLayers() > 4 ? terrain8Prog : terrain4Prog;
         SetFrameUniforms(terrainProg, cam, viewProj, shadowMatrix, L);
         Vec3 size = d.size();
         glUniform3f(terrainProg.Loc("uTerrainOrigin"), o.x, o.y, o.z);
@@ -174,9 +175,9 @@ void RenderService::Backend::DrawTerrains(Camera& cam, const Mat4& viewProj, con
         }
         glUniform1i(terrainProg.Loc("uSplat0"), 3);
         glUniform1i(terrainProg.Loc("uSplat1"), 4);
-        int count = std::min(8, d.alphamapLayers());
+        int count = d.alphamapLayers() > 4 ? 8 : 4;
         float colors[8][4] = {}, st[8][4] = {};
-        for (int i = 0; i < 8; ++i) {
+        for (int i = 0; i < count; ++i) {
             Color c{0.5f, 0.5f, 0.5f, 1};
             std::shared_ptr<Texture2D> tex = white;
             Vec2 tile{10, 10}, off{0, 0};
@@ -210,9 +211,8 @@ void RenderService::Backend::DrawTerrains(Camera& cam, const Mat4& viewProj, con
             glUniform1i(terrainProg.Loc(name.c_str()), 5 + i);
         }
         glActiveTexture(GL_TEXTURE0);
-        glUniform1i(terrainProg.Loc("uLayerCount"), count);
-        glUniform4fv(terrainProg.Loc("uLayerColor"), 8, &colors[0][0]);
-        glUniform4fv(terrainProg.Loc("uLayerST"), 8, &st[0][0]);
+        glUniform4fv(terrainProg.Loc("uLayerColor"), count, &colors[0][0]);
+        glUniform4fv(terrainProg.Loc("uLayerST"), count, &st[0][0]);
         glBindVertexArray(g->vao);
         glDrawElements(GL_TRIANGLES, g->indexCount, GL_UNSIGNED_INT, nullptr);
         ++stats.drawCalls;
