@@ -133,10 +133,11 @@ private:
 //   {"type": "Terrain", "fields": {"resolution": 257, "size": [200, 40, 200],
 //     "alphamapResolution": 256, "initialHeight": 0.5, "heightmap": "terrain/town.r16",
 //     "layers": [{"texture": "textures/grass.png", "color": [1,1,1], "tileSize": [10, 10]}, …]}}
-// (add a TerrainCollider beside it for collisions). A resolution below 2 means no terrain data.
+// (add a TerrainCollider beside it for collisions). A resolution below 2 (the default, for
+// terrains made in code that are given their data) means no terrain data is built.
 class Terrain : public Component {
 public:
-    int resolution = 129;
+    int resolution = 0;
     Vec3 size{100, 30, 100};
     int alphamapResolution = 128;
     float initialHeight = 0;
