@@ -39,8 +39,12 @@
 //    noticed at the next step.
 //  - IgnoreCollision works per pair of simulation objects: ignoring two colliders that share their
 //    bodies with other colliders ignores the whole bodies. Colliders of one body never collide.
-//  - Queries (ray casts, overlap spheres) see the positions of the last step plus every transform
-//    moved since (static colliders and kinematic bodies are synced before each query).
+//  - Queries (ray casts, overlap spheres) first bring static colliders and kinematic bodies to their
+//    transforms: at the first query of a frame and after any collider or body was added, removed
+//    or rebuilt. Moves made between two queries of one frame without such a change are seen from
+//    the next frame (or step) on. Dynamic bodies are where the last step left them.
+//  - A height write on a terrain wakes the bodies above its window and drops their contact points
+//    with the old surface, so they fall into a new crater at the next step.
 //  - ClosestPoint is exact for boxes, spheres and capsules; for meshes and terrains it clamps to
 //    their bounds.
 #pragma once
@@ -273,7 +277,7 @@ public:
     // Wakes the bodies whose boxes meet the world box (after a terrain window was written).
     void WakeBodiesIn(Vec3 min, Vec3 max);
     // Puts static colliders and kinematic bodies where their transforms are (done before each step
-    // and each query).
+    // and by queries as described above); call it after moving objects to query them at once.
     void SyncTransforms();
 
     struct Impl;
