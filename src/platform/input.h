@@ -115,11 +115,12 @@ public:
     void InjectTouchDown(int finger, Vec2 position) { QueuePointerDown(ScriptSource(finger), position); }
     void InjectTouchMove(int finger, Vec2 position) { QueuePointerMove(ScriptSource(finger), position); }
     void InjectTouchUp(int finger, Vec2 position) { QueuePointerUp(ScriptSource(finger), position); }
-    // Down at the next frame, up one frame later.
-    void Tap(Vec2 position, int finger = 0);
+    // Down at the next frame, up one frame later. finger -1: finger 0, or the lowest finger that
+    // no running gesture uses, so that gestures started together are separate fingers.
+    void Tap(Vec2 position, int finger = -1);
     // Down at the next frame, moving in a straight line over `seconds` of unscaled time (one move
     // per frame), up in the frame after it arrives.
-    void Drag(Vec2 from, Vec2 to, float seconds, int finger = 0);
+    void Drag(Vec2 from, Vec2 to, float seconds, int finger = -1);
     void InjectKey(Key k, bool down) { QueueKey(k, down); }
     // Pressed from the next frame for `frames` frames (at least 1), then released.
     void HoldKey(Key k, int frames = 1);
@@ -177,6 +178,7 @@ private:
     static int ScriptSource(int finger) { return finger == 0 ? 0 : 1000000 + finger; }
     void Sample();
     void AdvanceScript();
+    int FreeScriptFinger() const;
     void SmoothAxes(float dt);
     float KeyAxisRaw(int axis) const;
     int AxisIndex(const std::string& name) const;

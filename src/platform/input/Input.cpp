@@ -121,9 +121,17 @@ void Input::SetPadAxis(const std::string& name, float value) {
 
 // --- scripted source ---------------------------------------------------------------------------
 
+int Input::FreeScriptFinger() const {
+    for (int f = 0;; ++f) {
+        bool used = false;
+        for (const Gesture& g : gestures_) used = used || g.finger == f;
+        if (!used) return f;
+    }
+}
+
 void Input::Tap(Vec2 position, int finger) {
     Gesture g;
-    g.finger = finger;
+    g.finger = finger < 0 ? FreeScriptFinger() : finger;
     g.from = g.to = position;
     g.seconds = -1;  // a tap: no moving stage
     gestures_.push_back(g);
@@ -131,7 +139,7 @@ void Input::Tap(Vec2 position, int finger) {
 
 void Input::Drag(Vec2 from, Vec2 to, float seconds, int finger) {
     Gesture g;
-    g.finger = finger;
+    g.finger = finger < 0 ? FreeScriptFinger() : finger;
     g.from = from;
     g.to = to;
     g.seconds = std::max(0.0f, seconds);
