@@ -37,7 +37,8 @@ public:
     // A clip made in code from interleaved samples in -1..1 (values outside are clipped).
     static std::shared_ptr<AudioClip> Create(std::string name, const std::vector<float>& interleaved,
                                              int channels, int frequency);
-    // Writes the clip as 16-bit PCM WAV to an absolute path; throws AssetError on failure.
+    // Writes the clip as 16-bit PCM WAV to an absolute path (making its folder if need be);
+    // throws AssetError on failure.
     void SaveWav(const std::string& absolutePath) const;
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 #include "../audio.h"
 
@@ -66,6 +67,9 @@ std::shared_ptr<AudioClip> AudioClip::Create(std::string name, const std::vector
 }
 
 void AudioClip::SaveWav(const std::string& absolutePath) const {
+    std::error_code ec;
+    std::filesystem::path parent = std::filesystem::path(absolutePath).parent_path();
+    if (!parent.empty()) std::filesystem::create_directories(parent, ec);
     SF_INFO info{};
     info.channels = channels;
     info.samplerate = frequency;
