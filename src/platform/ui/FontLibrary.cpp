@@ -5,6 +5,7 @@
 #include FT_FREETYPE_H
 
 #include <algorithm>
+#include <cstdlib>
 #include <cmath>
 
 namespace ct::ui {
@@ -98,6 +99,9 @@ bool PrefersEmojiPresentation(char32_t c) {
 
 FontLibrary::FontLibrary() : impl_(std::make_unique<Impl>()) {
     FT_Init_FreeType(&impl_->ft);
+    // fontconfig keeps its configuration for the whole process; let it go at exit so that leak
+    // checkers see only our own memory.
+    static const bool finiAtExit [[maybe_unused]] = std::atexit([] { FcFini(); }) == 0;
 }
 
 FontLibrary::~FontLibrary() {
