@@ -459,11 +459,18 @@ struct WindowOptions {
     // No visible window: draws into an off-screen picture (for tests, headless screenshots).
     // SDL_VIDEODRIVER=offscreen makes any window off-screen.
     bool offscreen = false;
-    int msaaSamples = 4;  // anti-aliasing; 0 or 1 for none
+    // Anti-aliasing samples; 0 or 1 for none; -1: 4 on graphics hardware, none on a software
+    // renderer, where it costs more than it gives.
+    int msaaSamples = -1;
+    // Fraction of the window's resolution the 3D scene is drawn at (the interface always gets the
+    // full resolution); 0: chosen each frame between 0.5 and 1 to hold 60 frames a second, for
+    // visible windows on a software renderer (1 everywhere else).
+    float renderScale = 0;
     std::string title = "Cratertown";
 };
 
 struct RenderStats {
+    float renderScale = 1;  // of the last frame's scene
     int drawCalls = 0;
     int triangles = 0;
     int lightsUsed = 0;

@@ -99,10 +99,17 @@ bool RenderService::Backend::Init(const WindowOptions& o, Log& log) {
     MakeCurrent();
     vsync = o.vsync;
     if (!offscreen) SDL_GL_SetSwapInterval(o.vsync ? 1 : 0);
+    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    std::string rname = renderer ? renderer : "";
+    software = rname.find("llvmpipe") != std::string::npos || rname.find("softpipe") != std::string::npos ||
+               rname.find("Software") != std::string::npos;
     GLint maxSamples = 0;
     glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
-    msaa = std::min(o.msaaSamples, static_cast<int>(maxSamples));
+    msaa = o.msaaSamples < 0 ? (software ? 0 : 4) : o.msaaSamples;
+    msaa = std::min(msaa, static_cast<int>(maxSamples));
     if (msaa < 2) msaa = 0;
+    adaptiveScale = o.renderScale <= 0 && software && !offscreen;
+    renderScale = o.renderScale > 0 ? Mathf::Clamp(o.renderScale, 0.25f, 1.0f) : 1.0f;
 
     std::string err;
     struct P {
@@ -200,37 +207,62 @@ void RenderService::Backend::UpdateSize() {
 }
 
 void RenderService::Backend::EnsureTargets() {
-    if (fboW == width && fboH == height && finalFbo) return;
-    if (finalFbo) {
-        glDeleteFramebuffers(1, &finalFbo);
-        glDeleteRenderbuffers(1, &finalColor);
-        glDeleteRenderbuffers(1, &finalDepth);
-    }
-    if (msaaFbo) {
-        glDeleteFramebuffers(1, &msaaFbo);
-        glDeleteRenderbuffers(1, &msaaColor);
-        glDeleteRenderbuffers(1, &msaaDepth);
-        msaaFbo = 0;
-    }
-    fboW = width;
-    fboH = height;
-    auto make = [&](GLuint& fbo, GLuint& color, GLuint& depth, int samples) {
+    int sw = std::max(1, static_cast<int>(std::lround(width * renderScale)));
+    int sh = std::max(1, static_cast<int>(std::lround(height * renderScale)));
+    bool wantScene = msaa || sw != width || sh != height;
+    if (fboW == width && fboH == height && finalFbo && sceneW == sw && sceneH == sh && (sceneFbo != 0) == wantScene) return;
+    auto drop = [](GLuint& fbo, GLuint& color, GLuint& depth) {
+        if (!fbo) return;
+        glDeleteFramebuffers(1, &fbo);
+        glDeleteRenderbuffers(1, &color);
+        glDeleteRenderbuffers(1, &depth);
+        fbo = color = depth = 0;
+    };
+    auto make = [&](GLuint& fbo, GLuint& color, GLuint& depth, int w, int h, int samples) {
         glGenFramebuffers(1, &fbo);
         glBindFramebuffer(GL_FRAMEBUFFER, fbo);
         glGenRenderbuffers(1, &color);
         glBindRenderbuffer(GL_RENDERBUFFER, color);
-        if (samples) glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, width, height);
-        else glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+        if (samples) glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, w, h);
+        else glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
         glGenRenderbuffers(1, &depth);
         glBindRenderbuffer(GL_RENDERBUFFER, depth);
-        if (samples) glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH24_STENCIL8, width, height);
-        else glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
+        if (samples) glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH24_STENCIL8, w, h);
+        else glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
     };
-    make(finalFbo, finalColor, finalDepth, 0);
-    if (msaa) make(msaaFbo, msaaColor, msaaDepth, msaa);
+    if (fboW != width || fboH != height || !finalFbo) {
+        drop(finalFbo, finalColor, finalDepth);
+        make(finalFbo, finalColor, finalDepth, width, height, 0);
+        fboW = width;
+        fboH = height;
+    }
+    drop(sceneFbo, sceneColor, sceneDepth);
+    // A multisampled picture cannot be resolved and scaled in one copy, so a reduced scale draws
+    // without multisampling.
+    if (wantScene) make(sceneFbo, sceneColor, sceneDepth, sw, sh, (sw == width && sh == height) ? msaa : 0);
+    sceneW = sw;
+    sceneH = sh;
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void RenderService::Backend::AdaptScale() {
+    if (!adaptiveScale) return;
+    uint64_t now = SDL_GetPerformanceCounter();
+    if (lastPresent) {
+        double dt = static_cast<double>(now - lastPresent) / static_cast<double>(SDL_GetPerformanceFrequency());
+        frameSeconds = frameSeconds * 0.8 + std::min(dt, 0.25) * 0.2;
+        // Steps of 0.05 keep the picture from being reallocated every frame.
+        if (frameSeconds > 1.0 / 55 && renderScale > 0.5f) {
+            renderScale = std::max(0.5f, renderScale - 0.05f);
+            frameSeconds = 1.0 / 60;
+        } else if (frameSeconds < 1.0 / 75 && renderScale < 1.0f) {
+            renderScale = std::min(1.0f, renderScale + 0.05f);
+            frameSeconds = 1.0 / 60;
+        }
+    }
+    lastPresent = now;
 }
 
 // ---- uploads --------------------------------------------------------------------------------
@@ -373,6 +405,7 @@ void RenderService::Backend::PresentFinal() {
     glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     SDL_GL_SwapWindow(window);
+    AdaptScale();
 }
 
 }  // namespace ct

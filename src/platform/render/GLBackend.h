@@ -104,11 +104,17 @@ struct RenderService::Backend {
     int width = 1280, height = 720;
     int64_t frameIndex = 0;
 
-    // Frame buffers: the scene is drawn multisampled, resolved into `final`, the overlays drawn on
-    // top of `final`, and `final` is copied to the window when presenting. Screenshots read `final`.
-    GLuint msaaFbo = 0, msaaColor = 0, msaaDepth = 0;
+    // Frame buffers: the scene is drawn into `scene` (multisampled, or at a reduced resolution)
+    // and resolved into `final`, or straight into `final`; the overlays are drawn on top of
+    // `final`, which is copied to the window when presenting. Screenshots read `final`.
+    GLuint sceneFbo = 0, sceneColor = 0, sceneDepth = 0;
     GLuint finalFbo = 0, finalColor = 0, finalDepth = 0;
-    int fboW = 0, fboH = 0;
+    int fboW = 0, fboH = 0, sceneW = 0, sceneH = 0;
+    bool software = false;
+    float renderScale = 1;      // current
+    bool adaptiveScale = false;
+    double frameSeconds = 1.0 / 60;  // smoothed time between presented frames
+    uint64_t lastPresent = 0;
     GLuint shadowFbo = 0, shadowTex = 0;
     int shadowSize = 2048;
 
@@ -145,6 +151,8 @@ struct RenderService::Backend {
     void SetMaterialUniforms(GLProgram& p, const Material& m, bool isParticles);
     void ReadFinal(std::vector<uint8_t>& rgba);
     void PresentFinal();
+    // Adjusts the adaptive render scale from the time the last frame took.
+    void AdaptScale();
 };
 
 // Shader sources (Shaders.cpp).

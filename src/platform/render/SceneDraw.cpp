@@ -120,9 +120,10 @@ void RenderService::Backend::DrawScene(RenderStats& stats) {
     stats.drawCalls = 0;
     stats.triangles = 0;
     stats.lightsUsed = 0;
-    GLuint target = msaa ? msaaFbo : finalFbo;
+    GLuint target = sceneFbo ? sceneFbo : finalFbo;
+    stats.renderScale = renderScale;
     glBindFramebuffer(GL_FRAMEBUFFER, target);
-    glViewport(0, 0, width, height);
+    glViewport(0, 0, sceneW, sceneH);
     glDisable(GL_SCISSOR_TEST);
     glDisable(GL_STENCIL_TEST);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
@@ -136,10 +137,11 @@ void RenderService::Backend::DrawScene(RenderStats& stats) {
 
     Camera* cam = Camera::main(*world);
     auto resolve = [&] {
-        if (msaa) {
-            glBindFramebuffer(GL_READ_FRAMEBUFFER, msaaFbo);
+        if (sceneFbo) {
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneFbo);
             glBindFramebuffer(GL_DRAW_FRAMEBUFFER, finalFbo);
-            glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+            bool scaled = sceneW != width || sceneH != height;
+            glBlitFramebuffer(0, 0, sceneW, sceneH, 0, 0, width, height, GL_COLOR_BUFFER_BIT, scaled ? GL_LINEAR : GL_NEAREST);
         }
         glBindFramebuffer(GL_FRAMEBUFFER, finalFbo);
     };
@@ -307,7 +309,7 @@ void RenderService::Backend::DrawScene(RenderStats& stats) {
         glDisable(GL_POLYGON_OFFSET_FILL);
         glEnable(GL_CULL_FACE);
         glBindFramebuffer(GL_FRAMEBUFFER, target);
-        glViewport(0, 0, width, height);
+        glViewport(0, 0, sceneW, sceneH);
     }
     glActiveTexture(GL_TEXTURE2);
     glBindTexture(GL_TEXTURE_2D, shadowTex);
