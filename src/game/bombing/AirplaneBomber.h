@@ -1,6 +1,11 @@
 // The bomber plane: appears on a circle around the target at flying height, flies straight to the
 // point above it, hovers for dropDelay, releases the munition pointing down, then turns away and
 // is removed once far enough from the drop point. Its engine drones for its whole life.
+//
+// Template notes: the plane moves by its transform, so it needs no body; give it no collider
+// either: it hovers within 2 units of the point where the munition appears, and a collider there
+// would set the munition off in mid-air.
+// The munition is released with its forward axis pointing down: model it nose along +Z.
 #pragma once
 
 #include <memory>

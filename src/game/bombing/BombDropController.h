@@ -1,5 +1,9 @@
 // Turns the player's taps into a target marker on the ground and the drop button into a released
 // munition: by the catalogue entry's bomber plane, or straight down from above the marker.
+//
+// Scene notes: the scene needs a main camera; the ground (terrain, roads, squares) is tagged
+// "Ground". The marker template is best without a collider, so that falling munitions never
+// meet it. The drop button carries a UIButtonCaller pointing here.
 #pragma once
 
 #include "game/bombing/BombUIManager.h"
