@@ -381,6 +381,104 @@ Samples SoundGenerator::MenuMusicLoop() const {
     return out;
 }
 
+Samples SoundGenerator::NukeExplosion() const {
+    ContentRandom r = Rng("nuke");
+    const float len = 6.5f;
+    Samples out = Explosion(r.NextU32(), 1.0f, 0.15f, len);
+    // A second, deeper wave of pressure a moment later, and a rumble that takes its time.
+    Samples deep = syn_.Sine(3.0f, [](float t) { return 22 + 30 * std::exp(-t / 0.4f); });
+    syn_.Envelope(deep, [](float t) { return Synth::AD(t, 0.05f, 0.9f); });
+    syn_.Mix(out, deep, 0.05f, 0.9f);
+    Samples roll = syn_.BrownNoise(len, r);
+    syn_.LowPass(roll, [](float t) { return 90 + 200 * std::exp(-t / 2.0f); });
+    syn_.Envelope(roll, [](float t) { return Synth::AD(t, 0.6f, 2.2f); });
+    syn_.Mix(out, roll, 0.3f, 1.2f);
+    Synth::Saturate(out, 1.5f);
+    syn_.FadeOut(out, 1.0f);
+    Synth::Normalize(out, 0.95f);
+    return out;
+}
+
+Samples SoundGenerator::ShockWave() const {
+    ContentRandom r = Rng("shockwave");
+    const float len = 2.2f;
+    // A rushing wall of wind that swells, peaks as it passes and tails away.
+    Samples wind = syn_.WhiteNoise(len, r);
+    syn_.BandPass(wind, [=](float t) { return 300 + 1800 * std::sin(std::min(t / len, 1.0f) * PI); }, 0.9f);
+    syn_.Envelope(wind, [=](float t) { float x = t / len; return std::pow(std::sin(x * PI), 2.0f) * (1 - 0.5f * x); });
+    Samples boom = syn_.Sine(1.0f, [](float t) { return 40 + 40 * std::exp(-t / 0.1f); });
+    syn_.Envelope(boom, [](float t) { return Synth::AD(t, 0.01f, 0.25f); });
+    Samples out = wind;
+    syn_.Mix(out, boom, len * 0.42f, 0.8f);
+    Synth::Normalize(out, 0.9f);
+    return out;
+}
+
+Samples SoundGenerator::AbsorbStart() const {
+    ContentRandom r = Rng("absorb");
+    const float len = 2.4f;
+    // A swirl that rises in pitch and speed, like air drawn into a vortex.
+    Samples tone = syn_.Saw(len, [=](float t) { return 80 * std::pow(4.0f, t / len); });
+    syn_.LowPass(tone, [=](float t) { return 300 + 2500 * (t / len); }, 3);
+    Samples air = syn_.WhiteNoise(len, r);
+    syn_.BandPass(air, [=](float t) { return 400 * std::pow(6.0f, t / len) * (1 + 0.3f * std::sin(t * 2 * PI * (3 + 6 * t))); }, 4);
+    Samples out = syn_.Silence(len);
+    for (size_t i = 0; i < out.size(); ++i) out[i] = tone[i] * 0.4f + air[i] * 2.0f;
+    syn_.Envelope(out, [=](float t) { return std::min(1.0f, t / 0.3f) * (0.4f + 0.6f * t / len); });
+    syn_.FadeOut(out, 0.08f);
+    syn_.Reverb(out, 0.5f, 0.3f, 0.25f, 0.4f);
+    Synth::Normalize(out, 0.85f);
+    return out;
+}
+
+Samples SoundGenerator::AbsorbRelease() const {
+    ContentRandom r = Rng("release");
+    const float len = 1.3f;
+    // A whoosh falling away, with a low kick as everything is thrown.
+    Samples air = syn_.WhiteNoise(len, r);
+    syn_.BandPass(air, [](float t) { return 2500 * std::exp(-t / 0.35f) + 200; }, 1.5f);
+    syn_.Envelope(air, [](float t) { return Synth::AD(t, 0.03f, 0.35f); });
+    Samples kick = syn_.Sine(0.6f, [](float t) { return 50 + 120 * std::exp(-t / 0.05f); });
+    syn_.Envelope(kick, [](float t) { return Synth::AD(t, 0.002f, 0.15f); });
+    Samples out = air;
+    syn_.Mix(out, kick, 0, 1.0f);
+    Synth::Normalize(out, 0.9f);
+    return out;
+}
+
+Samples SoundGenerator::LaserLoop() const {
+    // A bright electric hum: a 110 Hz buzz with a shimmering upper voice, whole cycles in 1 s.
+    const float len = 1.0f, fade = 0.2f;
+    Samples buzz = syn_.Saw(len + fade, [](float) { return 110.0f; });
+    syn_.LowPass(buzz, [](float t) { return 1800 + 600 * std::sin(t * 2 * PI * 4); }, 2);
+    Samples shimmer = syn_.Sine(len + fade, [](float t) { return 880 + 30 * std::sin(t * 2 * PI * 6); });
+    Samples out(buzz.size());
+    for (size_t i = 0; i < out.size(); ++i) {
+        float t = syn_.Seconds(i);
+        out[i] = buzz[i] * 0.6f + shimmer[i] * 0.25f * (0.7f + 0.3f * std::sin(t * 2 * PI * 8));
+    }
+    Synth::Saturate(out, 1.5f);
+    syn_.SeamLoop(out, len, fade, true);
+    Synth::Normalize(out, 0.7f);
+    return out;
+}
+
+Samples SoundGenerator::LaserHit() const {
+    ContentRandom r = Rng("laserhit");
+    const float len = 0.7f;
+    // A zap and a sizzle of burning material.
+    Samples zap = syn_.Sine(0.2f, [](float t) { return 2400 * std::exp(-t / 0.05f) + 200; });
+    syn_.Envelope(zap, [](float t) { return Synth::AD(t, 0.001f, 0.05f); });
+    Samples sizzle = syn_.WhiteNoise(len, r);
+    syn_.HighPass(sizzle, [](float) { return 3000.0f; });
+    syn_.Envelope(sizzle, [&](float t) { return Synth::AD(t, 0.005f, 0.2f) * (0.6f + 0.4f * (r.Value())); });
+    Samples out = sizzle;
+    for (float& v : out) v *= 0.5f;
+    syn_.Mix(out, zap, 0, 0.8f);
+    Synth::Normalize(out, 0.85f);
+    return out;
+}
+
 std::vector<GeneratedSound> SoundGenerator::All() const {
     std::vector<GeneratedSound> out;
     auto add = [&](const std::string& name, Samples s, bool loop = false) {
@@ -408,6 +506,12 @@ std::vector<GeneratedSound> SoundGenerator::All() const {
     add("ui_hover", UiHover());
     add("reward_jingle", RewardJingle());
     add("menu_music_loop", MenuMusicLoop(), true);
+    add("nuke_explosion", NukeExplosion());
+    add("shockwave", ShockWave());
+    add("absorb_start", AbsorbStart());
+    add("absorb_release", AbsorbRelease());
+    add("laser_loop", LaserLoop(), true);
+    add("laser_hit", LaserHit());
     return out;
 }
 

@@ -40,6 +40,14 @@ public:
     Samples UiHover() const;
     Samples RewardJingle() const;
     Samples MenuMusicLoop() const;
+    // For the later munitions: the nuclear blast and its shock wave, the absorbing bomb's pull
+    // and throw, the laser's hum and its burn.
+    Samples NukeExplosion() const;
+    Samples ShockWave() const;
+    Samples AbsorbStart() const;
+    Samples AbsorbRelease() const;
+    Samples LaserLoop() const;
+    Samples LaserHit() const;
 
 private:
     ContentRandom Rng(const char* part) const;

@@ -582,6 +582,73 @@ Image TextureGenerator::IconLaser() const {
     return img;
 }
 
+Image TextureGenerator::IconAds() const {
+    Image img = Badge(Hex(0x2a8a4a), Hex(0x0c3418), Hex(0xf0c030));
+    // A screen with a play triangle and a "+" for the reward.
+    img.FillRoundRect(26, 36, 102, 88, 8, Hex(0x102016));
+    img.StrokeRoundRect(26, 36, 102, 88, 8, 3, Hex(0xe8f0e8));
+    img.FillPolygon({{54, 48}, {80, 62}, {54, 76}}, Hex(0xffffff));
+    img.FillCircle(96, 34, 14, Hex(0xf0c030));
+    img.FillRect(89, 32, 103, 36, Hex(0x402a08));
+    img.FillRect(94, 27, 98, 41, Hex(0x402a08));
+    img.FillRect(56, 90, 72, 96, Hex(0xe8f0e8));
+    Gloss(img);
+    return img;
+}
+
+Image TextureGenerator::IconDrop() const {
+    Image img = Badge(Hex(0xc8402a), Hex(0x50100a), Hex(0xf0c030));
+    // Crosshairs with a bomb falling into them.
+    img.StrokeCircle(64, 74, 30, 4, Hex(0xffffff));
+    img.FillRect(62, 36, 66, 56, Hex(0xffffff));
+    img.FillRect(62, 92, 66, 112, Hex(0xffffff));
+    img.FillRect(24, 72, 44, 76, Hex(0xffffff));
+    img.FillRect(84, 72, 104, 76, Hex(0xffffff));
+    img.FillPolygon({{56, 16}, {72, 16}, {74, 38}, {64, 50}, {54, 38}}, Hex(0x2a2a2a));
+    img.FillPolygon({{54, 16}, {64, 8}, {74, 16}}, Hex(0xf0c030));
+    img.FillCircle(64, 74, 5, Hex(0xffe060));
+    Gloss(img);
+    return img;
+}
+
+Image TextureGenerator::IconHouse() const {
+    Image img(64, 64);
+    img.FillPolygon({{6, 30}, {32, 8}, {58, 30}}, Hex(0xd0502a));
+    img.FillRect(13, 29, 51, 56, Hex(0xf0e6d0));
+    img.FillRect(27, 38, 37, 56, Hex(0x7a4a28));
+    img.FillRect(16, 34, 24, 42, Hex(0x80b8e0));
+    img.FillRect(40, 34, 48, 42, Hex(0x80b8e0));
+    img.FillRect(42, 12, 48, 24, Hex(0x8a3a20));
+    img.DropShadow(1, 2, 2, 0.6f);
+    return img;
+}
+
+Image TextureGenerator::IconTree() const {
+    Image img(64, 64);
+    img.FillRect(28, 36, 36, 58, Hex(0x6a4428));
+    img.FillCircle(32, 24, 16, Hex(0x3a8a2a));
+    img.FillCircle(21, 32, 11, Hex(0x2f7a22));
+    img.FillCircle(43, 32, 11, Hex(0x2f7a22));
+    img.FillCircle(28, 18, 7, Hex(0x6ab84a, 0.8f), 3);
+    img.DropShadow(1, 2, 2, 0.6f);
+    return img;
+}
+
+Image TextureGenerator::IconCar() const {
+    Image img(64, 64);
+    img.FillRoundRect(4, 30, 60, 46, 6, Hex(0xd8322a));
+    img.FillPolygon({{16, 31}, {22, 18}, {44, 18}, {50, 31}}, Hex(0xd8322a));
+    img.FillPolygon({{21, 30}, {25, 21}, {31, 21}, {31, 30}}, Hex(0x9cc8e8));
+    img.FillPolygon({{35, 30}, {35, 21}, {42, 21}, {46, 30}}, Hex(0x9cc8e8));
+    for (float x : {17.0f, 47.0f}) {
+        img.FillCircle(x, 46, 7, Hex(0x202022));
+        img.FillCircle(x, 46, 3, Hex(0xc0c4c8));
+    }
+    img.FillRect(54, 33, 59, 37, Hex(0xfff4c0));
+    img.DropShadow(1, 2, 2, 0.6f);
+    return img;
+}
+
 // ---- interface --------------------------------------------------------------------------------
 
 Image TextureGenerator::Button(Color top, Color bottom) const {
@@ -698,14 +765,16 @@ Image TextureGenerator::ParticleDot() const {
 }
 
 Image TextureGenerator::SmokePuff() const {
+    // A billowing puff: lumpy edge, denser middle, lit from above so it reads as a volume.
     Image img(128, 128);
-    Noise n(Seed("smoke.noise"), 5);
+    Noise n(Seed("smoke.noise"), 5), fine(Seed("smoke.fine"), 12);
     img.Shade([&](float u, float v, Color) {
         float d = std::hypot(u - 0.5f, v - 0.5f) * 2;
-        float billow = n.Fbm(u, v, 5);
-        float a = Smoothstep(1.0f, 0.2f, d + (billow - 0.5f) * 0.7f);
-        float shade = 0.75f + 0.25f * (1 - v) + 0.2f * (billow - 0.5f);
-        return Color{shade, shade, shade, a * 0.9f};
+        float billow = n.Fbm(u, v, 4);
+        float edge = d + (billow - 0.5f) * 0.8f;
+        float a = std::pow(Smoothstep(1.0f, 0.25f, edge), 1.3f) * (0.75f + 0.35f * fine.Fbm(u, v, 3));
+        float shade = 0.62f + 0.38f * Smoothstep(0.9f, 0.1f, v + (billow - 0.5f) * 0.6f);
+        return Color{shade, shade, shade, std::clamp(a, 0.0f, 1.0f)};
     });
     return img;
 }
@@ -736,14 +805,32 @@ Image TextureGenerator::Flare() const {
     return img;
 }
 
+Image TextureGenerator::Flame() const {
+    // A tongue of fire: white-hot at its base, orange, then red fading at the tip.
+    Image img(64, 128);
+    Noise n(Seed("flame.noise"), 4);
+    img.Shade([&](float u, float v, Color) {
+        float y = 1 - v;                       // 0 at the bottom, 1 at the tip
+        float wobble = (n.Fbm(u * 0.5f, v, 3) - 0.5f) * 0.25f * y;
+        float half = 0.42f * std::pow(1 - y, 0.6f) * (1 - 0.3f * y);
+        float dx = std::fabs(u - 0.5f - wobble);
+        float inside = Smoothstep(half, half * 0.4f, dx) * Smoothstep(0.0f, 0.08f, y);
+        Color c = Mix(Hex(0xfff2c0), Hex(0xff9a20), Smoothstep(0.05f, 0.4f, y + dx));
+        c = Mix(c, Hex(0xd0300a), Smoothstep(0.45f, 0.9f, y));
+        return Color{c.r, c.g, c.b, inside * (1 - Smoothstep(0.7f, 1.0f, y))};
+    });
+    return img;
+}
+
 // ---- the list ---------------------------------------------------------------------------------
 
 std::vector<std::string> TextureGenerator::Names() {
     return {"grass", "dirt", "sand", "scorch", "brick", "plaster", "roof_tiles", "windows", "asphalt", "asphalt_plain",
             "pavement", "car_paint", "leaves", "bark", "metal", "marker", "icon_missile", "icon_plane_bomb",
-            "icon_nuke", "icon_absorb", "icon_laser", "ui_button", "ui_button_green", "ui_button_red",
+            "icon_nuke", "icon_absorb", "icon_laser", "icon_ads", "icon_drop", "icon_house", "icon_tree",
+            "icon_car", "ui_button", "ui_button_green", "ui_button_red",
             "ui_panel", "joystick_pad", "joystick_knob", "notice_banner", "notice_banner_info",
-            "slider_track", "slider_knob", "particle_dot", "smoke_puff", "spark", "flare"};
+            "slider_track", "slider_knob", "particle_dot", "smoke_puff", "spark", "flare", "flame"};
 }
 
 Image TextureGenerator::Make(const std::string& n) const {
@@ -768,6 +855,11 @@ Image TextureGenerator::Make(const std::string& n) const {
     if (n == "icon_nuke") return IconNuke();
     if (n == "icon_absorb") return IconAbsorb();
     if (n == "icon_laser") return IconLaser();
+    if (n == "icon_ads") return IconAds();
+    if (n == "icon_drop") return IconDrop();
+    if (n == "icon_house") return IconHouse();
+    if (n == "icon_tree") return IconTree();
+    if (n == "icon_car") return IconCar();
     if (n == "ui_button") return Button(Hex(0xffb43a), Hex(0xe2701a));
     if (n == "ui_button_green") return Button(Hex(0x7ad84a), Hex(0x2f9a2a));
     if (n == "ui_button_red") return Button(Hex(0xff6a5a), Hex(0xc8261c));
@@ -782,6 +874,7 @@ Image TextureGenerator::Make(const std::string& n) const {
     if (n == "smoke_puff") return SmokePuff();
     if (n == "spark") return Spark();
     if (n == "flare") return Flare();
+    if (n == "flame") return Flame();
     return {};
 }
 

@@ -49,6 +49,12 @@ public:
     Image IconNuke() const;
     Image IconAbsorb() const;
     Image IconLaser() const;
+    // Small interface symbols: watch-an-ad, drop, and the three counters.
+    Image IconAds() const;
+    Image IconDrop() const;
+    Image IconHouse() const;
+    Image IconTree() const;
+    Image IconCar() const;
     // Interface.
     Image Button(Color top, Color bottom) const;
     Image Panel() const;
@@ -62,6 +68,7 @@ public:
     Image SmokePuff() const;
     Image Spark() const;
     Image Flare() const;
+    Image Flame() const;
 
 private:
     uint64_t Seed(const char* part) const;
