@@ -354,6 +354,24 @@ TEST_F(AudioTest, WithoutADeviceEverythingWorksSilently) {
     EXPECT_EQ(world->log.Count("No sound device could be opened; the game goes on without sound."), 1);
 }
 
+TEST_F(AudioTest, AHeadlessRunHasNoDeviceAndNoWarning) {
+    WorldOptions o;
+    o.logToStderr = false;
+    o.assetsRoot = dir.string();
+    World headless(o);
+    headless.settings["headless"] = "1";
+    AudioService& a = headless.GetService<AudioService>();
+    EXPECT_FALSE(a.deviceOpen());
+    EXPECT_FALSE(headless.log.Contains("No sound device", LogLevel::Warning));
+    auto clip = AudioClip::Create("blip", Tone(0.2f, 8000, 1), 1, 8000);
+    auto* s = headless.CreateGameObject("Speaker")->AddComponent<AudioSource>();
+    s->PlayOneShot(clip);
+    headless.Step(0.1f);
+    EXPECT_TRUE(s->isPlaying());
+    headless.Step(0.11f);
+    EXPECT_FALSE(s->isPlaying());
+}
+
 TEST_F(AudioTest, SourceFieldsComeFromSceneFiles) {
     auto clip = WavClip("loop", 1.0f);
     GameObject* go = world->CreateGameObject("Car");

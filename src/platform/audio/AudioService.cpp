@@ -23,7 +23,11 @@ Vec3 ToAl(Vec3 v) { return {v.x, v.y, -v.z}; }
 
 }  // namespace
 
-AudioService::AudioService(World& w, const std::string& deviceName) : world_(w) {
+AudioService::AudioService(World& w, const std::string& deviceName, bool openDevice) : world_(w) {
+    if (!openDevice) {
+        world_.log.Info("Sound is off for this run.");
+        return;
+    }
     device_ = alcOpenDevice(deviceName.empty() ? nullptr : deviceName.c_str());
     if (device_) {
         context_ = alcCreateContext(device_, nullptr);
@@ -61,7 +65,9 @@ AudioService::~AudioService() {
     alcCloseDevice(device_);
 }
 
-std::unique_ptr<AudioService> AudioService::CreateService(World& w) { return std::make_unique<AudioService>(w); }
+std::unique_ptr<AudioService> AudioService::CreateService(World& w) {
+    return std::make_unique<AudioService>(w, std::string{}, w.Setting("headless").empty());
+}
 
 void AudioService::MakeCurrent() const {
     if (!context_) return;

@@ -24,9 +24,11 @@ class AudioService : public Service {
 public:
     // Opens the named OpenAL device, or the default one (ALSOFT_DRIVERS=null gives OpenAL Soft's
     // silent device). A device that does not open is logged once as a warning; the service then
-    // keeps every source's state without sound.
-    explicit AudioService(World& w, const std::string& deviceName = {});
+    // keeps every source's state without sound. With `openDevice` false no device is tried.
+    explicit AudioService(World& w, const std::string& deviceName = {}, bool openDevice = true);
     ~AudioService() override;
+    // The default device, or none for a headless run (the "headless" setting): a run without a
+    // window is a run without sound, as the program's --headless promises.
     static std::unique_ptr<AudioService> CreateService(World& w);
 
     bool deviceOpen() const { return context_ != nullptr; }
