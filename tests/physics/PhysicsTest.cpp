@@ -313,5 +313,24 @@ TEST_F(PhysicsTest, DynamicBodyCarriesTheCollidersOfItsChildren) {
     EXPECT_EQ(hit.transform, &car->transform);
 }
 
+TEST_F(PhysicsTest, CollidersOfARemovedBodyStayAsStaticOnes) {
+    Rigidbody* rb = DynamicBox({0, 0, 0}, {1, 1, 1});
+    Physics::SetGravity(*world, {});
+    world->Step(DT);
+    GameObject* go = rb->gameObject();
+    world->Destroy(rb);
+    world->Step(DT);
+    EXPECT_EQ(go->GetComponent<Rigidbody>(), nullptr);
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast(*world, Ray{{0, 5, 0}, {0, -1, 0}}, hit));
+    EXPECT_EQ(hit.collider->gameObject(), go);
+    EXPECT_EQ(hit.rigidbody(), nullptr);
+    // Deactivating the object takes the collider out; activating brings it back.
+    go->SetActive(false);
+    EXPECT_FALSE(Physics::Raycast(*world, Ray{{0, 5, 0}, {0, -1, 0}}, hit));
+    go->SetActive(true);
+    EXPECT_TRUE(Physics::Raycast(*world, Ray{{0, 5, 0}, {0, -1, 0}}, hit));
+}
+
 }  // namespace
 }  // namespace ct::test

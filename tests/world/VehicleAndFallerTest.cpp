@@ -84,6 +84,7 @@ TEST_F(VehicleTest, ExplodesOnceHidesAndIsDeactivatedAfterTheDelay) {
     EXPECT_TRUE(car.go->activeSelf());
     world->Run(0.02f, 0.01f);
     EXPECT_FALSE(car.go->activeSelf());
+    EXPECT_FALSE(fireSource->isPlaying());
     EXPECT_TRUE(world->FindGameObjectsWithTag("car").empty());
     EXPECT_TRUE(car.explosion->activeInHierarchy());
     EXPECT_TRUE(car.fire->activeInHierarchy());

@@ -127,9 +127,16 @@ void PhysicsWorld::RemoveBody(Rigidbody* rb) {
 
 void PhysicsWorld::Impl::DestroyBody(BodyRec* rec) {
     RemoveBodyFromWorld(rec);
-    for (ColRec* c : rec->children) c->body = nullptr;
+    rec->children.clear();
+    // Its colliders stay in the world as static ones (until a body above them takes them again).
     for (auto& c : colliders)
-        if (c->body == rec) c->body = nullptr;
+        if (c->body == rec) {
+            c->body = nullptr;
+            if (!c->trigger) {
+                BuildShape(c.get(), false);
+                AddOwnObject(c.get());
+            }
+        }
     if (rec->rb) rec->rb->backend = nullptr;
     size_t slot = rec->slot;
     std::swap(bodies[slot], bodies.back());
