@@ -87,9 +87,45 @@ TEST(CaptureWithoutWindow, OpensAnOffscreenPictureOfTheDefaultSize) {
     ASSERT_NE(png, nullptr);
     EXPECT_EQ(png->width(), 1280);
     EXPECT_EQ(png->height(), 720);
+    // Opened for screenshots only: later frames are not drawn unless one is asked for.
+    int64_t drawn = w.GetService<RenderService>().stats().framesDrawn;
+    w.Run(0.1f);
+    EXPECT_EQ(w.GetService<RenderService>().stats().framesDrawn, drawn);
     std::string bad = dir.File("no/such/folder/b.png");
     EXPECT_FALSE(ScreenCapture::CaptureScreenshot(w, bad));
     EXPECT_TRUE(w.log.Contains("Screenshot not written to " + bad, LogLevel::Warning));
+}
+
+TEST(ReducedScale, SceneDrawnAtHalfResolutionFillsTheWholePicture) {
+    WorldOptions wo;
+    wo.logToStderr = false;
+    World w(wo);
+    RenderService& rs = w.GetService<RenderService>();
+    WindowOptions o;
+    o.width = 200;
+    o.height = 100;
+    o.offscreen = true;
+    o.renderScale = 0.5f;
+    ASSERT_TRUE(rs.OpenWindow(o));
+    GameObject* cam = w.CreateGameObject("Cam");
+    cam->transform.SetPosition({0, 0, -5});
+    Camera* c = cam->AddComponent<Camera>();
+    c->clearFlags = CameraClearFlags::SolidColor;
+    c->backgroundColor = Color::Black();
+    EXPECT_EQ(c->pixelWidth(), 200) << "screen positions stay in window pixels";
+    GameObject* box = w.CreateGameObject("Box");
+    box->transform.SetPosition({1, 0, 0});
+    box->AddComponent<MeshFilter>()->sharedMesh = Mesh::Cube();
+    auto m = std::make_shared<Material>("Unlit");
+    m->SetColor(Color::Red());
+    box->AddComponent<MeshRenderer>()->SetSharedMaterial(m);
+    w.Step(1.0f / 60);
+    auto shot = rs.ReadPixels();
+    ASSERT_EQ(shot->width(), 200);
+    EXPECT_FLOAT_EQ(rs.stats().renderScale, 0.5f);
+    Vec3 s = c->WorldToScreenPoint({1, 0, 0});
+    EXPECT_GT(shot->GetPixel(static_cast<int>(s.x), static_cast<int>(s.y)).r, 0.9f);
+    EXPECT_LT(shot->GetPixel(200 - static_cast<int>(s.x), static_cast<int>(s.y)).r, 0.1f);
 }
 
 TEST_F(Capture, WindowLoopStepsFramesAndHandsEventsToListeners) {

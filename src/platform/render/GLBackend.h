@@ -99,6 +99,9 @@ struct RenderService::Backend {
     SDL_Window* window = nullptr;
     SDL_GLContext context = nullptr;
     bool offscreen = false;
+    // Opened only to take screenshots (a headless run, a test): frames are drawn when a capture
+    // asks for one, not every frame.
+    bool onDemand = false;
     bool vsync = true;
     int msaa = 4;
     int width = 1280, height = 720;

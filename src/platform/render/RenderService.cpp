@@ -11,6 +11,14 @@ WindowOptions OffscreenOptions() {
     o.offscreen = true;
     return o;
 }
+
+// An off-screen picture for screenshots when no window was opened.
+bool EnsureCaptureTarget(RenderService& rs) {
+    if (rs.hasWindow()) return true;
+    if (!rs.OpenWindow(OffscreenOptions())) return false;
+    rs.backend()->onDemand = true;
+    return true;
+}
 }  // namespace
 
 RenderService::RenderService(World& w) : world_(w) {}
@@ -20,7 +28,10 @@ RenderService::~RenderService() { CloseWindow(); }
 std::unique_ptr<RenderService> RenderService::CreateService(World& w) { return std::make_unique<RenderService>(w); }
 
 bool RenderService::OpenWindow(const WindowOptions& options) {
-    if (backend_) return true;
+    if (backend_) {
+        backend_->onDemand = false;
+        return true;
+    }
     auto b = std::make_unique<Backend>();
     b->world = &world_;
     if (!b->Init(options, world_.log)) return false;
@@ -114,7 +125,7 @@ void RenderService::DrawFrame() {
 }
 
 std::shared_ptr<Texture2D> RenderService::ReadPixels() {
-    if (!backend_ && !OpenWindow(OffscreenOptions())) return nullptr;
+    if (!EnsureCaptureTarget(*this)) return nullptr;
     if (!drawnThisFrame_) DrawFrame();
     backend_->MakeCurrent();
     auto t = std::make_shared<Texture2D>();
@@ -155,10 +166,7 @@ void RenderService::BeginFrame() {
 }
 
 void RenderService::Render() {
-    if (!backend_) {
-        drawnThisFrame_ = false;
-        return;
-    }
+    if (!backend_ || (backend_->onDemand && pendingCaptures_.empty())) return;
     DrawFrame();
     if (!pendingCaptures_.empty()) {
         auto shot = ReadPixels();
@@ -184,7 +192,7 @@ void RenderService::EndFrame() {
 
 bool ScreenCapture::CaptureScreenshot(World& w, const std::string& path) {
     RenderService& rs = w.GetService<RenderService>();
-    if (!rs.hasWindow() && !rs.OpenWindow(OffscreenOptions())) {
+    if (!EnsureCaptureTarget(rs)) {
         w.log.Warning("Screenshot not taken: no drawing available");
         return false;
     }
