@@ -475,6 +475,7 @@ Samples SoundGenerator::LaserHit() const {
     Samples out = sizzle;
     for (float& v : out) v *= 0.5f;
     syn_.Mix(out, zap, 0, 0.8f);
+    syn_.FadeOut(out, 0.15f);
     Synth::Normalize(out, 0.85f);
     return out;
 }

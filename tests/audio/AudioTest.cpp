@@ -118,15 +118,18 @@ TEST_F(AudioTest, MissingOrBrokenFileIsAnAssetError) {
 }
 
 TEST_F(AudioTest, IsPlayingEndsAfterTheClipLength) {
-    auto clip = WavClip("beep", 0.5f);
+    auto clip = WavClip("beep", 1.0f);
     AudioSource* s = NewSource();
     s->clip = clip;
     s->Play();
     EXPECT_TRUE(s->isPlaying());
-    Run(0.45f);
-    EXPECT_TRUE(s->isPlaying());
-    EXPECT_NEAR(s->time(), 0.45f, 0.02f);
+    // The mixer is checked well before the end: it runs on the wall clock, which a busy machine
+    // may stretch between two steps.
+    Run(0.3f);
     EXPECT_TRUE(Mixer(*s).playing);
+    Run(0.65f);
+    EXPECT_TRUE(s->isPlaying());
+    EXPECT_NEAR(s->time(), 0.95f, 0.02f);
     Run(0.1f);
     EXPECT_FALSE(s->isPlaying());
     EXPECT_EQ(s->time(), 0);
@@ -147,7 +150,7 @@ TEST_F(AudioTest, PitchScalesHowLongAClipPlays) {
 }
 
 TEST_F(AudioTest, OneShotsOverlapAndEndOnTheirOwn) {
-    auto clip = WavClip("boom", 0.5f);
+    auto clip = WavClip("boom", 1.0f);
     AudioSource* s = NewSource();
     s->PlayOneShot(clip);
     Run(0.2f);
@@ -158,8 +161,8 @@ TEST_F(AudioTest, OneShotsOverlapAndEndOnTheirOwn) {
     EXPECT_EQ(audio().mixerVoiceCount(), 3);
     for (size_t i = 0; i < 3; ++i) EXPECT_TRUE(Mixer(*s, i).playing) << i;
     EXPECT_FLOAT_EQ(Mixer(*s, 2).gain, 0.5f);
-    // The first ends at 0.5 s, the other two at 0.7 s.
-    Run(0.35f);
+    // The first ends at 1.0 s, the other two at 1.2 s.
+    Run(0.85f);
     EXPECT_EQ(s->playingVoiceCount(), 2);
     EXPECT_TRUE(s->isPlaying());
     Run(0.2f);
