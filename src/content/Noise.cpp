@@ -68,10 +68,10 @@ float Noise::Ridged(float x, float y, int octaves) const {
     return sum / norm;
 }
 
-float Noise::Cellular(float x, float y, int cells, int* id) const {
+float Noise::Cellular(float x, float y, int cells, int* id, float* second) const {
     float fx = x * static_cast<float>(cells), fy = y * static_cast<float>(cells);
     int ix = static_cast<int>(std::floor(fx)), iy = static_cast<int>(std::floor(fy));
-    float best = 1e9f;
+    float best = 1e9f, next = 1e9f;
     int bestId = 0;
     for (int dy = -1; dy <= 1; ++dy)
         for (int dx = -1; dx <= 1; ++dx) {
@@ -81,11 +81,15 @@ float Noise::Cellular(float x, float y, int cells, int* id) const {
             float py = static_cast<float>(cy) + static_cast<float>(h >> 16) / 65535.0f;
             float d = std::hypot(px - fx, py - fy);
             if (d < best) {
+                next = best;
                 best = d;
                 bestId = static_cast<int>(h & 0x7FFFFFFF);
+            } else if (d < next) {
+                next = d;
             }
         }
     if (id) *id = bestId;
+    if (second) *second = next;
     return best;
 }
 

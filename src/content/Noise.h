@@ -17,9 +17,10 @@ public:
     float Fbm(float x, float y, int octaves, float gain = 0.5f) const;
     // Ridged layers (1 - |2n - 1|): veins, cracks and scorch streaks.
     float Ridged(float x, float y, int octaves) const;
-    // Distance to the nearest of `cells`×`cells` jittered points (tiling), 0 at a point; and the
-    // id of that point, to give each cell its own shade.
-    float Cellular(float x, float y, int cells, int* id = nullptr) const;
+    // Distance to the nearest of `cells`×`cells` jittered points (tiling), 0 at a point; the id
+    // of that point, to give each cell its own shade; and the distance to the second nearest
+    // (second - first is 0 on the borders between cells: cracks, paving joints).
+    float Cellular(float x, float y, int cells, int* id = nullptr, float* second = nullptr) const;
 
 private:
     float Lattice(int x, int y, int period) const;

@@ -156,13 +156,21 @@ Image TextureGenerator::Sand() const {
 }
 
 Image TextureGenerator::Scorch() const {
+    // Charred soil: soot blotches, grey ash settling in a web of fine cracks, a few embers of
+    // brown where the heat was less.
     Image img(256, 256);
-    Noise broad(Seed("scorch.broad"), 4), ridge(Seed("scorch.ridge"), 6), fine(Seed("scorch.fine"), 64);
+    Noise broad(Seed("scorch.broad"), 4), fine(Seed("scorch.fine"), 64), cells(Seed("scorch.cells"), 1);
     img.Shade([&](float u, float v, Color) {
-        float b = broad.Fbm(u, v, 4), rd = ridge.Ridged(u, v, 4), f = fine.Sample(u, v);
-        Color c = Mix(Hex(0x0d0b0a), Hex(0x2b2622), b);
-        c = Mix(c, Hex(0x5a5550), Smoothstep(0.55f, 0.85f, rd) * 0.55f);  // ash streaks
-        c = Mix(c, Hex(0x3a2a1c), Smoothstep(0.7f, 0.9f, b) * 0.5f);       // singed soil
+        float b = broad.Fbm(u, v, 5), f = fine.Fbm(u, v, 2);
+        float n1 = 0, n2 = 0;
+        // Warped a little, so the cracks wander instead of running straight.
+        float wu = u + (broad.Sample(u * 2, v * 2) - 0.5f) * 0.05f, wv = v + (broad.Sample(v * 2 + 0.5f, u * 2) - 0.5f) * 0.05f;
+        float c1 = cells.Cellular(wu, wv, 7, nullptr, &n1);
+        float c2 = cells.Cellular(wu + 0.37f, wv + 0.61f, 16, nullptr, &n2);
+        float crack = Smoothstep(0.07f, 0.0f, n1 - c1) * 0.5f + Smoothstep(0.05f, 0.0f, n2 - c2) * 0.25f;
+        Color c = Mix(Hex(0x0b0a09), Hex(0x2a2520), b);
+        c = Mix(c, Hex(0x4a3626), Smoothstep(0.62f, 0.82f, b) * 0.55f);
+        c = Mix(c, Hex(0x77726b), crack * (0.4f + 0.6f * f));
         return Scale(c, 0.85f + 0.3f * f);
     });
     return img;
