@@ -143,7 +143,9 @@ bool RenderService::Backend::Init(const WindowOptions& o, Log& log) {
     glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, 9 * sizeof(float), reinterpret_cast<void*>(5 * sizeof(float)));
     glBindVertexArray(0);
 
-    // Shadow map with hardware comparison, so the shader's 3×3 taps filter it.
+    // Shadow map with hardware comparison, so that each of the shader's taps is filtered. A
+    // software renderer pays for every texel of it each frame, so it gets a smaller one.
+    if (software) shadowSize = 1024;
     glGenTextures(1, &shadowTex);
     glBindTexture(GL_TEXTURE_2D, shadowTex);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadowSize, shadowSize, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
