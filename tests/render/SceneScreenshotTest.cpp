@@ -1,5 +1,6 @@
 // Pictures of small scenes drawn with software OpenGL, read back and inspected.
 #include "RenderFixture.h"
+#include "platform/terrain.h"
 
 namespace ct::test {
 namespace {
@@ -26,6 +27,38 @@ TEST_F(SceneScreenshot, SceneWithSkyAndObjectsIsNotBlank) {
     Color box = At(*shot, {0, 0.6f, -0.5f});
     EXPECT_GT(box.r, box.g * 2);
     EXPECT_EQ(render->stats().framesDrawn, 1);
+    for (const LogEntry& e : world->log.Entries()) EXPECT_NE(e.level, LogLevel::Warning) << e.text;
+}
+
+TEST_F(SceneScreenshot, EveryKindOfDrawingTogetherRaisesNoDriverError) {
+    MakeCamera({0, 6, -12}, {0, 0, 0});
+    camera->clearFlags = CameraClearFlags::Skybox;
+    camera->fogDensity = 0.01f;
+    MakeSun({0.3f, -1, 0.5f}, 1, true);
+    GameObject* tg = world->CreateGameObject("Terrain");
+    tg->transform.SetPosition({-20, -0.5f, -20});
+    Terrain* t = tg->AddComponent<Terrain>();
+    t->terrainData = std::make_shared<TerrainData>(33, Vec3{40, 5, 40}, 32, 6);  // the eight-layer program
+    MakeMesh("Box", Mesh::Cube(), {0, 0.5f, 0}, Mat("Standard", {0.8f, 0.2f, 0.2f}));
+    MakeMesh("Glass", Mesh::Sphere(), {2, 1, 0}, Mat("Standard", {0.2f, 0.4f, 1, 0.5f}));
+    auto* lr = world->CreateGameObject("Beam")->AddComponent<LineRenderer>();
+    lr->SetPositions({{-3, 1, 0}, {0, 2, 0}, {3, 1, 0}});
+    auto beam = Mat("Additive", {1, 0.3f, 0.2f});
+    beam->SetMainTexture(Texture2D::Builtin("beam"));
+    beam->SetTexture("_Noise", Texture2D::Builtin("noise"));
+    lr->SetSharedMaterial(beam);
+    auto* smoke = world->CreateGameObject("Smoke")->AddComponent<ParticleSystem>();
+    smoke->stretch = 0.1f;
+    GameObject* lamp = world->CreateGameObject("Lamp");
+    Light* spot = lamp->AddComponent<Light>();
+    spot->type = LightType::Spot;
+    lamp->transform.SetPosition({0, 4, 0});
+    lamp->transform.SetRotation(Quat::Euler(90, 0, 0));
+    world->Run(0.2f);
+    auto shot = render->ReadPixels();
+    ASSERT_NE(shot, nullptr);
+    EXPECT_GE(render->stats().drawCalls, 7);
+    for (const LogEntry& e : world->log.Entries()) EXPECT_NE(e.level, LogLevel::Warning) << e.text;
 }
 
 TEST_F(SceneScreenshot, SideFacingTheSunIsBrighterThanTheSideAwayFromIt) {

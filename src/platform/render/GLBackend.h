@@ -102,6 +102,7 @@ struct RenderService::Backend {
     // Opened only to take screenshots (a headless run, a test): frames are drawn when a capture
     // asks for one, not every frame.
     bool onDemand = false;
+    bool glErrorLogged = false;
     bool vsync = true;
     int msaa = 4;
     int width = 1280, height = 720;

@@ -1,4 +1,5 @@
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 
 #include "GLBackend.h"
@@ -120,6 +121,13 @@ void RenderService::DrawFrame() {
     glEnable(GL_DEPTH_TEST);
     glBindVertexArray(0);
     glUseProgram(0);
+    // Said once per window: a driver that rejects a call keeps rejecting it every frame.
+    if (GLenum e = glGetError(); e != GL_NO_ERROR && !b.glErrorLogged) {
+        char code[16];
+        std::snprintf(code, sizeof code, "0x%04X", e);
+        world_.log.Warning(std::string("OpenGL error ") + code + " while drawing");
+        b.glErrorLogged = true;
+    }
     ++stats_.framesDrawn;
     drawnThisFrame_ = true;
 }
