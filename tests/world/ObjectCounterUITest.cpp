@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "game/world/CarExplodable.h"
 #include "game/world/ObjectCounterUI.h"
 #include "platform/core.h"
 #include "platform/ui.h"
@@ -135,6 +136,20 @@ TEST_F(ObjectCounterUITest, LastHousePopupShowsOnlyOnce) {
     world->Step(DT);
     EXPECT_FALSE(housePopup->activeSelf());
     EXPECT_EQ(houses->text, "House Destroyed <color=black>:</color> <color=green>2</color>/<color=red>2</color>");
+}
+
+TEST_F(ObjectCounterUITest, ExplodedCarCountsOnceItIsSwitchedOff) {
+    Spawn("rumah", 1);
+    Spawn("pohon", 1);
+    auto c = Spawn("car", 2);
+    auto* ex = c[0]->AddComponent<CarExplodable>();
+    world->Step(DT);
+    ex->Explode();
+    world->Step(DT);
+    EXPECT_EQ(cars->PlainText(), "Car Destroyed : 0/2");  // a hidden wreck is still there
+    for (int i = 0; i < 6; ++i) world->Step(DT);
+    EXPECT_FALSE(c[0]->activeSelf());
+    EXPECT_EQ(cars->PlainText(), "Car Destroyed : 1/2");
 }
 
 TEST_F(ObjectCounterUITest, UnsetLabelsAndPopupsAreSkipped) {
