@@ -416,10 +416,13 @@ void Storey(std::vector<Part>& p, const std::string& tag, float ox, float y, boo
     const char* frontMesh = ground ? "wall_door" : (r.Int(2) ? "wall_windows2" : "wall_window");
     const char* backMesh = r.Int(2) ? "wall_window" : "wall_windows2";
     const char* sideMesh[2] = {r.Int(3) ? "wall_window" : "wall_plain", r.Int(2) ? "wall_plain" : "wall_window"};
-    p.push_back({"Wall Front" + tag, frontMesh, wallMat, ox, y, -1.9f, 0, true});
-    p.push_back({"Wall Back" + tag, backMesh, wallMat, ox, y, 1.9f, 180, true});
-    p.push_back({"Wall Left" + tag, sideMesh[0], wallMat, ox - 1.9f, y, 0, 90, true});
-    p.push_back({"Wall Right" + tag, sideMesh[1], wallMat, ox + 1.9f, y, 0, -90, true});
+    // Ground-floor walls stand without a body: a blast knocks them aside and they crumble away
+    // two seconds later, while everything above flies.
+    bool loose = !ground;
+    p.push_back({"Wall Front" + tag, frontMesh, wallMat, ox, y, -1.9f, 0, loose});
+    p.push_back({"Wall Back" + tag, backMesh, wallMat, ox, y, 1.9f, 180, loose});
+    p.push_back({"Wall Left" + tag, sideMesh[0], wallMat, ox - 1.9f, y, 0, 90, loose});
+    p.push_back({"Wall Right" + tag, sideMesh[1], wallMat, ox + 1.9f, y, 0, -90, loose});
     // Doors and panes fill the openings of the walls they belong to.
     auto panes = [&](const std::string& wall, const char* mesh, float wx, float wz, float yaw) {
         auto local = [&](float lx) {
@@ -1083,9 +1086,9 @@ int main(int argc, char** argv) {
     ok &= Write(out / "templates" / "target_marker.json", MarkerTemplate());
     ok &= Write(out / "templates" / "explosion.json", ExplosionEffect("Explosion", 1, "explosion_medium", 3));
     ok &= Write(out / "templates" / "missile.json",
-                MunitionTemplate({"Missile", "missile", "explosion", false, 5, 5, 0.035f, 0.18f, 2.4f}));
+                MunitionTemplate({"Missile", "missile", "explosion", false, 6, 5, 0.035f, 0.18f, 2.4f}));
     ok &= Write(out / "templates" / "missile_plane.json",
-                MunitionTemplate({"Missile", "missile", "explosion", true, 5, 5, 0.035f, 0.18f, 2.4f}));
+                MunitionTemplate({"Missile", "missile", "explosion", true, 6, 5, 0.035f, 0.18f, 2.4f}));
     ok &= Write(out / "templates" / "bomber_plane.json", PlaneTemplate());
     ok &= Write(out / "scenes" / "MainGame.json", Scene());
     ok &= Write(out / "build.json", J{{"scenes", J::array({"scenes/MainGame.json"})}});
