@@ -1,10 +1,13 @@
 // Craters, scorch marks, backups and restores on a real terrain; the terrain checker; window
 // errors; the quick reset key.
+#include <cstring>
+
 #include "game/world/QuickReset.h"
 #include "game/world/TerrainChecker.h"
 #include "game/world/TerrainDeformer.h"
 #include "physics/PhysicsFixture.h"
 #include "platform/input.h"
+#include "support/TempDir.h"
 
 namespace ct::test {
 namespace {
@@ -219,6 +222,32 @@ TEST_F(TerrainDeformerTest, QuickResetFlattensToZeroOnEachPressOfR) {
     }
     EXPECT_TRUE(deformer->hasBackup);
     EXPECT_EQ(data->GetAlphamaps(3, 3, 1, 1).values, (std::vector<float>{1, 0, 0, 0}));
+}
+
+TEST_F(TerrainDeformerTest, HeightFilesLoadAsUnsigned16BitOrFloat32AndWrongSizesAreRefused) {
+    TempDir dir;
+    std::string r16, f32;
+    for (int i = 0; i < 9; ++i) {
+        uint16_t u = static_cast<uint16_t>(i * 8191);
+        r16 += static_cast<char>(u & 0xff);
+        r16 += static_cast<char>(u >> 8);
+        float f = i * 0.125f;
+        char b[4];
+        std::memcpy(b, &f, 4);
+        f32.append(b, 4);
+    }
+    TerrainData d(3, {10, 10, 10}, 4, 2);
+    d.log = &world->log;
+    ASSERT_TRUE(d.LoadHeightsFile(dir.Write("h.r16", r16)));
+    EXPECT_FLOAT_EQ(d.GetHeight(2, 1), 5 * 8191 / 65535.0f);  // row 1, column 2: the sixth value
+    ASSERT_TRUE(d.LoadHeightsFile(dir.Write("h.f32", f32)));
+    EXPECT_FLOAT_EQ(d.GetHeight(2, 2), 1.0f);
+    EXPECT_FALSE(d.LoadHeightsFile(dir.Write("short.r16", r16.substr(0, 10))));
+    EXPECT_FALSE(d.LoadHeightsFile(dir.File("missing.r16")));
+    EXPECT_FLOAT_EQ(d.GetHeight(2, 2), 1.0f);
+    int errors = 0;
+    for (auto& e : world->log.Entries()) errors += e.level == LogLevel::Error;
+    EXPECT_EQ(errors, 2);
 }
 
 }  // namespace
