@@ -89,14 +89,13 @@ public:
     Vec2 sizeDelta{100, 100};
     static void Describe(Schema<RectTransform>& s);
 
-    // The rectangle in the parent's local units, relative to the parent's pivot (as Unity's rect
-    // is relative to its own pivot): rect() is in this element's own local units around its pivot.
+    // The rectangle in this element's own units, relative to its pivot: (-pivot × size, size).
     Rect rect() const;
     // In canvas units (the reference resolution's pixels), from the canvas's bottom-left corner.
     Rect canvasRect() const;
     // In window pixels from the bottom-left corner, scale included.
     Rect screenRect() const;
-    // Canvas units of this element per window pixel… the inverse: window pixels per local unit.
+    // Window pixels per canvas unit (the canvas's scale factor; 1 outside a canvas).
     float screenScale() const;
     Vec2 offsetMin() const;
     Vec2 offsetMax() const;
