@@ -57,10 +57,20 @@ TEST_F(WidgetTest, NonInteractableButtonIgnoresClicks) {
     b->Press();
     EXPECT_EQ(clicks, 1);
     EXPECT_EQ(b->state(), SelectableState::Disabled);
+    EXPECT_EQ(b->targetGraphic->tint, b->disabledColor);  // the disabled look
 
     b->interactable = true;
     EXPECT_TRUE(events->Click(b->gameObject()));
     EXPECT_EQ(clicks, 2);
+
+    // Held down, the button shows its press tint; released, its normal colour.
+    input->InjectTouchDown(0, {640, 360});
+    Step();
+    EXPECT_EQ(b->targetGraphic->tint, b->pressedColor);
+    input->InjectTouchUp(0, {640, 360});
+    Step(2);
+    EXPECT_EQ(b->targetGraphic->tint, b->normalColor);
+    EXPECT_EQ(clicks, 3);
 }
 
 TEST_F(WidgetTest, AClickNeedsTheFingerToLiftOnTheSameButton) {
