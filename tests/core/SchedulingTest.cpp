@@ -170,6 +170,10 @@ TEST(Messages, ReachEveryDescendantWithTheOperation) {
     EXPECT_EQ(a->runs, 2);
     EXPECT_EQ(b->runs, 1);
     w.Destroy(car);
+    // Until the end of the frame a destroyed object still hears messages.
+    car->BroadcastMessage("Explode");
+    EXPECT_EQ(a->runs, 3);
+    EXPECT_EQ(b->runs, 2);
     w.Step(DT);
     for (auto& e : w.log.Entries()) EXPECT_EQ(e.level, LogLevel::Info) << e.text;
 }

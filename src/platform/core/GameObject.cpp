@@ -60,7 +60,8 @@ void GameObject::SendMessage(const std::string& operation) {
     if (!activeInHierarchy_) return;
     for (size_t i = 0; i < components_.size(); ++i) {
         Component* c = components_[i].get();
-        if (c->IsDestroying() || !c->typeInfo() || !c->typeInfo()->FindOperation(operation)) continue;
+        // An object destroyed this frame still hears messages until it is removed at the end of it.
+        if (!c->typeInfo() || !c->typeInfo()->FindOperation(operation)) continue;
         world_->RunHook(c, operation.c_str(), [c, &operation] { CallOperation(c, operation); });
     }
 }
