@@ -163,12 +163,12 @@ FontMetrics FontLibrary::Metrics(const std::string& family, bool bold, int pixel
     return m;
 }
 
-const Glyph* FontLibrary::Get(const std::string& family, bool bold, char32_t c, int pixelSize) {
+const Glyph* FontLibrary::Get(const std::string& family, bool bold, char32_t c, int pixelSize, bool emojiPresentation) {
     if (c == 0xFE0F || c == 0xFE0E || c == 0x200D || c == 0x200B) return nullptr;
     pixelSize = std::clamp(pixelSize, 1, 512);
     Face* text = FaceFor(family, bold);
     Face* face = text;
-    bool wantEmoji = PrefersEmojiPresentation(c);
+    bool wantEmoji = emojiPresentation || PrefersEmojiPresentation(c);
     Face* emoji = nullptr;
     if (wantEmoji || !text || FT_Get_Char_Index(text->face, c) == 0) {
         emoji = EmojiFace();

@@ -34,7 +34,8 @@ public:
 
     // The glyph of `c` at `pixelSize`, from the family (bold or not) or the emoji font; a box when
     // neither has it. Null for characters that draw nothing (variation selectors, joiners).
-    const Glyph* Get(const std::string& family, bool bold, char32_t c, int pixelSize);
+    // `emojiPresentation`: the text asked for the colour form (the character is followed by U+FE0F).
+    const Glyph* Get(const std::string& family, bool bold, char32_t c, int pixelSize, bool emojiPresentation = false);
     FontMetrics Metrics(const std::string& family, bool bold, int pixelSize);
     bool hasEmojiFont() const;
     // Bumped whenever glyphs are added, so a drawer knows to upload.

@@ -45,14 +45,16 @@ TextLayoutResult LayoutAt(FontLibrary& fonts, const Text& label, const std::vect
         int px = std::max(1, static_cast<int>(std::lround(static_cast<float>(size) * ppu)));
         bool bold = baseBold || s.bold;
         Color col = s.hasColor ? Color(s.color.r, s.color.g, s.color.b, s.color.a * base.a) : base;
-        for (char32_t c : s.text) {
+        for (size_t ci = 0; ci < s.text.size(); ++ci) {
+            char32_t c = s.text[ci];
+            bool colourForm = ci + 1 < s.text.size() && s.text[ci + 1] == 0xFE0F;
             if (c == U'\n') {
                 lines.emplace_back();
                 metricsFor(lines.back(), px, bold);
                 continue;
             }
             if (c == U'\r') continue;
-            const Glyph* g = fonts.Get(label.font, bold, c == U'\t' ? U' ' : c, px);
+            const Glyph* g = fonts.Get(label.font, bold, c == U'\t' ? U' ' : c, px, colourForm);
             Item it{c, g, col, px, bold, g ? g->advance : 0};
             Line* line = &lines.back();
             if (wrap && line->width + it.advance > rectSize.x && !line->items.empty() && c != U' ') {
