@@ -1,6 +1,7 @@
 #include "GLBackend.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 namespace ct {
@@ -64,7 +65,13 @@ GLProgram::~GLProgram() = default;  // deleted with the context
 // ---- set-up ---------------------------------------------------------------------------------
 
 bool RenderService::Backend::Init(const WindowOptions& o, Log& log) {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    // An off-screen picture needs no display: SDL's off-screen driver gives a software OpenGL
+    // context without one, unless the environment chose a driver already.
+    bool pickOffscreen = o.offscreen && !SDL_WasInit(SDL_INIT_VIDEO) && !std::getenv("SDL_VIDEODRIVER");
+    if (pickOffscreen) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    int initFailed = SDL_InitSubSystem(SDL_INIT_VIDEO);
+    if (pickOffscreen) SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    if (initFailed != 0) {
         log.Warning(std::string("No display for drawing: ") + SDL_GetError());
         return false;
     }
