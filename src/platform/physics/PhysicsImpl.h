@@ -50,6 +50,7 @@ struct ColRec {
     uint64_t sigVersion = 0;
     bool builtForDynamic = false;
     bool inWorld = false;
+    int awakeSteps = 0;  // triggers: steps left before a still trigger sleeps
     // Height fields.
     TerrainData* terrainData = nullptr;
     std::shared_ptr<TerrainData> terrainHold;

@@ -515,7 +515,14 @@ void PhysicsWorld::Impl::AddOwnObject(ColRec* r) {
     int flags = btCollisionObject::CF_STATIC_OBJECT;
     if (r->trigger) flags = btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_NO_CONTACT_RESPONSE;
     r->obj->setCollisionFlags(flags);
-    if (r->trigger) r->obj->setActivationState(DISABLE_DEACTIVATION);
+    // Static colliders never count as active: only pairs with a moving side are looked at.
+    if (!r->trigger) r->obj->forceActivationState(ISLAND_SLEEPING);
+    if (r->trigger) {
+        // Awake for a few steps so that what it overlaps where it appears is found; afterwards it
+        // sleeps while it does not move (moving bodies still find it).
+        r->obj->forceActivationState(ACTIVE_TAG);
+        r->awakeSteps = 2;
+    }
     PlaceOwnObject(r);
     dyn.addCollisionObject(r->obj.get(), 1, -1);
     r->inWorld = true;
@@ -554,13 +561,15 @@ void PhysicsWorld::Impl::RebuildBody(BodyRec* b) {
         body->setMassProps(0, btVector3(0, 0, 0));
         body->setLinearVelocity(btVector3(0, 0, 0));
         body->setAngularVelocity(btVector3(0, 0, 0));
-        body->setActivationState(DISABLE_DEACTIVATION);
+        // Kinematic bodies sleep until they are moved, so that parts at rest against each other
+        // or against static colliders cost nothing; a move wakes them (PushBody).
+        body->forceActivationState(ISLAND_SLEEPING);
     } else {
         body->setCollisionFlags(flags);
         btVector3 inertia(0, 0, 0);
         shape->calculateLocalInertia(mass, inertia);
         body->setMassProps(mass, inertia);
-        if (body->getActivationState() == DISABLE_DEACTIVATION) body->forceActivationState(ACTIVE_TAG);
+        body->forceActivationState(ACTIVE_TAG);
         body->activate(true);
         // Fast small bodies (munitions, fragments) must not pass through thin parts in one step.
         btVector3 mn, mx;
@@ -677,8 +686,14 @@ void PhysicsWorld::Impl::Sync(bool forStep, float dt) {
                 }
             } else {
                 PlaceOwnObject(r);
+                if (r->trigger && r->obj) {
+                    r->obj->forceActivationState(ACTIVE_TAG);
+                    r->awakeSteps = 2;
+                }
             }
         }
+        if (forStep && r->trigger && r->obj && r->awakeSteps > 0 && --r->awakeSteps == 0)
+            r->obj->forceActivationState(ISLAND_SLEEPING);
     }
     if (structureDirty) {
         structureDirty = false;
@@ -714,10 +729,8 @@ void PhysicsWorld::Impl::PushBody(BodyRec* b, float dt) {
         b->transformVersion = ver;
         btTransform t = ObjectTransform(rb->transform());
         body->setWorldTransform(t);
-        if (!b->kinematic) {
-            body->setInterpolationWorldTransform(t);
-            body->activate(true);
-        }
+        if (!b->kinematic) body->setInterpolationWorldTransform(t);
+        body->activate(true);
         if (b->inWorld) dyn.updateSingleAabb(body);
     }
     if (b->mass != rb->mass && !b->kinematic) {
