@@ -43,6 +43,10 @@
 //    transforms: at the first query of a frame and after any collider or body was added, removed
 //    or rebuilt. Moves made between two queries of one frame without such a change are seen from
 //    the next frame (or step) on. Dynamic bodies are where the last step left them.
+//  - Only pairs with a moving side are examined: static colliders never move in the simulation's
+//    eyes, kinematic bodies sleep until they are moved (MovePosition or their transform) and fall
+//    asleep again two seconds after they stop, still triggers sleep after two steps. So a kinematic
+//    body or a trigger that is never moved reports no entry with static colliders it was placed in.
 //  - A height write on a terrain wakes the bodies above its window and drops their contact points
 //    with the old surface, so they fall into a new crater at the next step.
 //  - ClosestPoint is exact for boxes, spheres and capsules; for meshes and terrains it clamps to
