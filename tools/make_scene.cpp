@@ -356,10 +356,10 @@ J MunitionTemplate(const MunitionSpec& m) {
                          {"startSpeed", V2(0.2f, 0.8f)},
                          {"startSize", V2(0.6f, 1.2f)},
                          {"startRotation", V2(0, 360)},
-                         {"startColor", {{"min", C4(0.55f, 0.55f, 0.55f, 0.55f)}, {"max", C4(0.8f, 0.8f, 0.78f, 0.6f)}}},
+                         {"startColor", {{"min", C4(0.35f, 0.34f, 0.33f, 0.75f)}, {"max", C4(0.6f, 0.58f, 0.56f, 0.8f)}}},
                          {"gravityModifier", -0.08},
                          {"simulationSpace", "World"},
-                         {"rateOverTime", 45},
+                         {"rateOverTime", 70},
                          {"shape", "Sphere"},
                          {"shapeRadius", 0.2},
                          {"colorOverLifetime", J::array({J::array({0, C4(1, 1, 1, 1)}), J::array({1, C4(1, 1, 1, 0)})})},
@@ -368,6 +368,18 @@ J MunitionTemplate(const MunitionSpec& m) {
     trail["position"] = m.fromPlane ? V3(0, 0, -m.length * 0.5f) : V3(0, m.length * 0.5f, 0);
     AddComp(trail, Comp("AutoDestroy", {{"destroyAfter", 9}}));
     AddChild(root, trail);
+    // A rocket flame at the tail, so the munition is seen coming down.
+    J flame = Particles("Flame",
+                        {{"startLifetime", V2(0.08f, 0.16f)},
+                         {"startSpeed", V2(0.5f, 1.5f)},
+                         {"startSize", V2(0.7f, 1.1f)},
+                         {"startColor", {{"min", C4(1, 0.6f, 0.2f)}, {"max", C4(1, 0.9f, 0.5f)}}},
+                         {"rateOverTime", 60},
+                         {"shape", "Point"},
+                         {"colorOverLifetime", J::array({J::array({0, C4(1, 1, 1, 1)}), J::array({1, C4(1, 0.4f, 0.1f, 0)})})}},
+                        "fx_fire");
+    flame["position"] = trail["position"];
+    AddChild(root, flame);
     return root;
 }
 
@@ -600,7 +612,7 @@ J Car(const CarSpec& c) {
     trigger["position"] = V3(0, 0.9f, 0);
     AddComp(trigger, Comp("SphereCollider", {{"isTrigger", true}, {"radius", 3.2}}));
     AddChild(o, trigger);
-    J fx = ExplosionEffect("Explosion", 1.3f, "explosion_small", 3);
+    J fx = ExplosionEffect("Explosion", 1.6f, "explosion_small", 3);
     fx["active"] = false;
     fx["position"] = V3(0, 0.8f, 0);
     AddChild(o, fx);
@@ -825,16 +837,18 @@ J Scene() {
     objects.push_back(sun);
 
     // The ground: the terrain's start-up flattens it at half its height range, so its corner sits
-    // that far below zero and the flat ground is at y = 0. Layer 1 is the scorch the munitions paint.
+    // that far below zero and the flat ground is at y = 0. Layer 1 is the scorch the munitions paint:
+    // burnt earth, light enough that the crater's slopes show in the sun; its weight fades to
+    // nothing at the rim, where the ground turns black.
     J ground = Obj("Terrain");
     ground["tag"] = "Ground";
     ground["position"] = V3(-120, -20, -120);
     AddComp(ground, Comp("Terrain", {{"resolution", 257},
                                      {"size", V3(240, 40, 240)},
-                                     {"alphamapResolution", 256},
+                                     {"alphamapResolution", 512},
                                      {"initialHeight", 0.5},
                                      {"layers", J::array({{{"texture", "textures/grass.png"}, {"tileSize", V2(9, 9)}},
-                                                          {{"texture", "textures/scorch.png"}, {"tileSize", V2(5, 5)}},
+                                                          {{"texture", "textures/dirt.png"}, {"color", C4(0.66f, 0.52f, 0.4f)}, {"tileSize", V2(5, 5)}},
                                                           {{"texture", "textures/dirt.png"}, {"tileSize", V2(7, 7)}},
                                                           {{"texture", "textures/sand.png"}, {"tileSize", V2(8, 8)}}})}}));
     AddComp(ground, Comp("TerrainCollider"));
@@ -1084,11 +1098,11 @@ int main(int argc, char** argv) {
     bool ok = true;
     for (const auto& m : Materials()) ok &= Write(out / "materials" / (m.name + ".json"), m.body);
     ok &= Write(out / "templates" / "target_marker.json", MarkerTemplate());
-    ok &= Write(out / "templates" / "explosion.json", ExplosionEffect("Explosion", 1, "explosion_medium", 3));
+    ok &= Write(out / "templates" / "explosion.json", ExplosionEffect("Explosion", 1.5f, "explosion_medium", 3));
     ok &= Write(out / "templates" / "missile.json",
-                MunitionTemplate({"Missile", "missile", "explosion", false, 6, 5, 0.035f, 0.18f, 2.4f}));
+                MunitionTemplate({"Missile", "missile", "explosion", false, 6, 5, 0.05f, 0.18f, 2.4f}));
     ok &= Write(out / "templates" / "missile_plane.json",
-                MunitionTemplate({"Missile", "missile", "explosion", true, 6, 5, 0.035f, 0.18f, 2.4f}));
+                MunitionTemplate({"Missile", "missile", "explosion", true, 6, 5, 0.05f, 0.18f, 2.4f}));
     ok &= Write(out / "templates" / "bomber_plane.json", PlaneTemplate());
     ok &= Write(out / "scenes" / "MainGame.json", Scene());
     ok &= Write(out / "build.json", J{{"scenes", J::array({"scenes/MainGame.json"})}});
