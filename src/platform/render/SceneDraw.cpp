@@ -315,10 +315,10 @@ void RenderService::Backend::DrawScene(RenderStats& stats) {
     glBindTexture(GL_TEXTURE_2D, shadowTex);
     glActiveTexture(GL_TEXTURE0);
 
-    // Opaque.
-    DrawTerrains(*cam, viewProj, shadowMatrix, L, false, stats);
+    // Opaque: meshes before the terrain, so that the ground they cover is never shaded.
     SetFrameUniforms(meshProg, *cam, viewProj, shadowMatrix, L);
     drawRuns(opaque, casters.size(), true, meshProg);
+    DrawTerrains(*cam, viewProj, shadowMatrix, L, false, stats);
 
     // Sky.
     if (cam->clearFlags == CameraClearFlags::Skybox) {
