@@ -237,6 +237,7 @@ public:
     SelectableState state() const;
     void Awake() override;
     void LateUpdate() override;  // applies the tint
+    void OnDisable() override;   // forgets a press or hover it will not hear the end of
     void OnPointerDown(PointerEventData& e) override;
     void OnPointerUp(PointerEventData& e) override;
     void OnPointerEnter(PointerEventData& e) override;

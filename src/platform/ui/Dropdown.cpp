@@ -74,7 +74,10 @@ void Dropdown::Hide() {
     if (es.openDropdown == this) es.openDropdown = nullptr;
 }
 
-void Dropdown::OnDisable() { Hide(); }
+void Dropdown::OnDisable() {
+    Selectable::OnDisable();
+    Hide();
+}
 
 Rect Dropdown::OptionScreenRect(int i) const {
     RectTransform* rt = GetComponent<RectTransform>();

@@ -53,7 +53,10 @@ void InputField::DeactivateInputField() {
     onEndEdit.Invoke(world(), text);
 }
 
-void InputField::OnDisable() { DeactivateInputField(); }
+void InputField::OnDisable() {
+    Selectable::OnDisable();
+    DeactivateInputField();
+}
 
 void InputField::OnPointerClick(PointerEventData&) { ActivateInputField(); }
 

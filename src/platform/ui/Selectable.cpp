@@ -37,6 +37,11 @@ void Selectable::LateUpdate() {
     targetGraphic->CrossFadeColor(c);
 }
 
+void Selectable::OnDisable() {
+    pressed_ = false;
+    hovered_ = false;
+}
+
 void Selectable::OnPointerDown(PointerEventData&) {
     if (IsInteractable()) pressed_ = true;
 }
