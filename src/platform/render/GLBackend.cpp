@@ -256,22 +256,18 @@ void RenderService::Backend::EnsureTargets() {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
-void RenderService::Backend::AdaptScale() {
+void RenderService::Backend::AdaptScale(double workSeconds) {
     if (!adaptiveScale) return;
-    uint64_t now = SDL_GetPerformanceCounter();
-    if (lastPresent) {
-        double dt = static_cast<double>(now - lastPresent) / static_cast<double>(SDL_GetPerformanceFrequency());
-        frameSeconds = frameSeconds * 0.8 + std::min(dt, 0.25) * 0.2;
-        // Steps of 0.05 keep the picture from being reallocated every frame.
-        if (frameSeconds > 1.0 / 55 && renderScale > 0.5f) {
-            renderScale = std::max(0.5f, renderScale - 0.05f);
-            frameSeconds = 1.0 / 60;
-        } else if (frameSeconds < 1.0 / 75 && renderScale < 1.0f) {
-            renderScale = std::min(1.0f, renderScale + 0.05f);
-            frameSeconds = 1.0 / 60;
-        }
+    frameSeconds = frameSeconds * 0.8 + std::min(workSeconds, 0.25) * 0.2;
+    // Steps of 0.05 keep the picture from being reallocated every frame; the gap between the two
+    // thresholds keeps it from see-sawing.
+    if (frameSeconds > 1.0 / 60 && renderScale > 0.5f) {
+        renderScale = std::max(0.5f, renderScale - 0.05f);
+        frameSeconds = 1.0 / 70;
+    } else if (frameSeconds < 1.0 / 85 && renderScale < 1.0f) {
+        renderScale = std::min(1.0f, renderScale + 0.05f);
+        frameSeconds = 1.0 / 70;
     }
-    lastPresent = now;
 }
 
 // ---- uploads --------------------------------------------------------------------------------
@@ -414,7 +410,6 @@ void RenderService::Backend::PresentFinal() {
     glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     SDL_GL_SwapWindow(window);
-    AdaptScale();
 }
 
 }  // namespace ct

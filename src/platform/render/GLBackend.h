@@ -117,8 +117,8 @@ struct RenderService::Backend {
     bool software = false;
     float renderScale = 1;      // current
     bool adaptiveScale = false;
-    double frameSeconds = 1.0 / 60;  // smoothed time between presented frames
-    uint64_t lastPresent = 0;
+    double frameSeconds = 1.0 / 70;  // smoothed work time of a frame (logic, drawing, presenting)
+    uint64_t frameStart = 0;
     GLuint shadowFbo = 0, shadowTex = 0;
     int shadowSize = 2048;
 
@@ -155,8 +155,9 @@ struct RenderService::Backend {
     void SetMaterialUniforms(GLProgram& p, const Material& m, bool isParticles);
     void ReadFinal(std::vector<uint8_t>& rgba);
     void PresentFinal();
-    // Adjusts the adaptive render scale from the time the last frame took.
-    void AdaptScale();
+    // Adjusts the adaptive render scale from the work time of the last frame (not counting the
+    // wait that holds the frame rate).
+    void AdaptScale(double workSeconds);
 };
 
 // Shader sources (Shaders.cpp).

@@ -171,6 +171,7 @@ bool RenderService::RequestCapture(const std::string& path) {
 void RenderService::BeginFrame() {
     inFrame_ = true;
     drawnThisFrame_ = false;
+    if (backend_) backend_->frameStart = SDL_GetPerformanceCounter();
 }
 
 void RenderService::Render() {
@@ -192,7 +193,12 @@ void RenderService::EndFrame() {
         for (auto& p : pendingCaptures_) WritePng(world_, shot, p);
         pendingCaptures_.clear();
     }
-    if (!backend_->offscreen) backend_->PresentFinal();
+    if (!backend_->offscreen) {
+        backend_->PresentFinal();
+        uint64_t now = SDL_GetPerformanceCounter();
+        if (backend_->frameStart)
+            backend_->AdaptScale(static_cast<double>(now - backend_->frameStart) / static_cast<double>(SDL_GetPerformanceFrequency()));
+    }
     backend_->Collect();
 }
 
