@@ -275,4 +275,14 @@ TEST_F(CameraControlTest, HoldingCSavesOneFileAndPressesInConsecutiveFramesSaveT
     EXPECT_GT(std::filesystem::file_size(dir.File("shot_2.png")), 100u);
 }
 
+TEST_F(CameraControlTest, DefaultNamesGoIntoTheScreenshotFolder) {
+    TempDir dir;
+    world->settings["screenshot-dir"] = dir.File("pictures");
+    world->CreateGameObject("Shots")->AddComponent<SaveScreenshot>();
+    Step();
+    input->TapKey(Key::C);
+    Step(2);
+    EXPECT_TRUE(std::filesystem::exists(dir.File("pictures/screenshot_0.png")));
+}
+
 }  // namespace ct::test
