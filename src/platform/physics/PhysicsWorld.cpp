@@ -468,7 +468,11 @@ void PhysicsWorld::Impl::BuildShape(ColRec* r, bool forDynamic) {
             if (r->terrainData != d) {
                 if (r->terrainData && r->terrainListener) r->terrainData->RemoveHeightsListener(r->terrainListener);
                 r->terrainData = d;
+                // Keep the data alive while the height field reads it, even if the terrain is given
+                // other data before the next step.
                 r->terrainHold = tc->terrainData;
+                if (!r->terrainHold)
+                    if (auto* t = tc->GetComponent<Terrain>()) r->terrainHold = t->terrainData;
                 r->terrainListener = 0;
                 if (d) {
                     Impl* self = this;
