@@ -100,6 +100,36 @@ TEST_F(SceneScreenshot, PointLightBrightensOnlyWithinItsRange) {
     EXPECT_GT(near.r, near.b);
 }
 
+TEST_F(SceneScreenshot, SpotLightLightsInsideItsConeOnly) {
+    MakeCamera({0, 12, -0.01f}, {0, 0, 0});
+    camera->ambientColor = {0.05f, 0.05f, 0.05f, 1};
+    MakeMesh("Ground", Mesh::Plane(40, 8), {0, 0, 0}, Mat("Standard", {0.8f, 0.8f, 0.8f}));
+    GameObject* lamp = world->CreateGameObject("Lamp");
+    lamp->transform.SetPosition({0, 4, 0});
+    lamp->transform.SetRotation(Quat::Euler(90, 0, 0));  // pointing down
+    Light* l = lamp->AddComponent<Light>();
+    l->type = LightType::Spot;
+    l->spotAngle = 40;  // a circle of radius about 1.5 on the ground
+    l->range = 10;
+    l->intensity = 3;
+    auto shot = Frame();
+    EXPECT_GT(Luma::Of(At(*shot, {0, 0, 0})), 0.4f);
+    EXPECT_LT(Luma::Of(At(*shot, {3, 0, 0})), 0.1f);
+}
+
+TEST_F(SceneScreenshot, TransparentColourBlendsWithWhatIsBehindAndAdditiveAdds) {
+    MakeCamera({0, 0, -5}, {0, 0, 0});
+    MakeMesh("Back", Mesh::Quad(6), {0, 0, 1}, Mat("Unlit", Color::Red()));
+    MakeMesh("Glass", Mesh::Quad(1), {-1, 0, 0}, Mat("Unlit", {0, 0, 1, 0.5f}));
+    MakeMesh("Glow", Mesh::Quad(1), {1, 0, 0}, Mat("Additive", {0, 1, 0, 1}));
+    auto shot = Frame();
+    Color glass = At(*shot, {-1, 0, 0}), glow = At(*shot, {1, 0, 0});
+    EXPECT_NEAR(glass.r, 0.5f, 0.05f);
+    EXPECT_NEAR(glass.b, 0.5f, 0.05f);
+    EXPECT_GT(glow.r, 0.95f);
+    EXPECT_GT(glow.g, 0.95f);
+}
+
 TEST_F(SceneScreenshot, DisabledRendererAndInactiveObjectDrawNothing) {
     MakeCamera({0, 0, -5}, {0, 0, 0});
     GameObject* a = MakeMesh("A", Mesh::Cube(), {-1.5f, 0, 0}, Mat("Unlit", {1, 0, 0}));
