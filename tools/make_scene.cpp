@@ -305,12 +305,12 @@ J MarkerTemplate() {
     ring["position"] = V3(0, 0, -0.12f);
     AddChild(root, ring);
     J beam = Obj("Beam");
-    AddComp(beam, Comp("LineRenderer", {{"positions", J::array({V3(0, 0, -0.1f), V3(0, 0, -14)})},
+    AddComp(beam, Comp("LineRenderer", {{"positions", J::array({V3(0, 0, -0.1f), V3(0, 0, -18)})},
                                         {"useWorldSpace", false},
-                                        {"startWidth", 0.7},
-                                        {"endWidth", 0.15},
-                                        {"startColor", C4(1, 0.3f, 0.2f, 0.9f)},
-                                        {"endColor", C4(1, 0.3f, 0.2f, 0)},
+                                        {"startWidth", 1.4},
+                                        {"endWidth", 0.4},
+                                        {"startColor", C4(1, 0.35f, 0.2f, 1)},
+                                        {"endColor", C4(1, 0.3f, 0.2f, 0.1f)},
                                         {"sharedMaterials", J::array({Mat("marker_beam")})}}));
     AddChild(root, beam);
     J glow = Obj("Glow");
@@ -773,7 +773,7 @@ J Interface(const std::vector<Entry>& entries) {
     // The bomb popup: one entry per catalogue entry and OK.
     J popup = Obj("Bomb Popup");
     float width = 80 + 240.0f * static_cast<float>(entries.size());
-    AddComp(popup, RectAt(0.5f, 0.5f, 0.5f, 0.5f, 0, 10, width, 420));
+    AddComp(popup, RectAt(0.5f, 0.5f, 0.5f, 0.5f, 0, 10, width, 460));
     AddComp(popup, ImageComp("ui_panel"));
     AddChild(popup, Label("Title", "Choose your bomb", 30, "MiddleCenter", RectAt(0.5f, 1, 0.5f, 1, 0, -14, width, 44),
                           C4(1, 1, 1), true));
@@ -781,7 +781,7 @@ J Interface(const std::vector<Entry>& entries) {
         std::string path = "Canvas/Bomb Popup/Entry " + std::to_string(i);
         J e = Obj("Entry " + std::to_string(i));
         float x = -width / 2 + 160 + 240.0f * static_cast<float>(i);
-        AddComp(e, RectAt(0.5f, 0.5f, 0.5f, 0.5f, x, 20, 210, 240));
+        AddComp(e, RectAt(0.5f, 0.5f, 0.5f, 0.5f, x, 50, 210, 240));
         AddComp(e, ImageComp("ui_button"));
         AddComp(e, Comp("Button"));
         J ic = Obj("Icon");
@@ -800,7 +800,7 @@ J Interface(const std::vector<Entry>& entries) {
         AddChild(popup, e);
     }
     J ok = Obj("OK");
-    AddComp(ok, RectAt(0.5f, 0, 0.5f, 0, 0, 18, 200, 64));
+    AddComp(ok, RectAt(0.5f, 0, 0.5f, 0, 0, 14, 200, 64));
     AddComp(ok, ImageComp("ui_button_green"));
     AddComp(ok, Comp("Button"));
     AddChild(ok, Label("Text", "OK", 30, "MiddleCenter", Fill(), C4(1, 1, 1), true));
