@@ -79,12 +79,12 @@ J MeshObj(const std::string& name, const std::string& mesh, const std::string& m
 
 // ---- materials ---------------------------------------------------------------------------------
 
-struct MaterialSpec {
+struct MaterialDef {
     std::string name;
     J body;
 };
 
-std::vector<MaterialSpec> Materials() {
+std::vector<MaterialDef> Materials() {
     auto standard = [](const std::string& tex, J color, float gloss = 0.1f) {
         J m = {{"shader", "Standard"}};
         if (!tex.empty()) m["_MainTex"] = "textures/" + tex + ".png";
@@ -92,7 +92,7 @@ std::vector<MaterialSpec> Materials() {
         m["_Glossiness"] = gloss;
         return m;
     };
-    std::vector<MaterialSpec> m;
+    std::vector<MaterialDef> m;
     m.push_back({"brick_red", standard("brick", C4(1, 1, 1))});
     m.push_back({"brick_brown", standard("brick", C4(0.78f, 0.66f, 0.58f))});
     m.push_back({"brick_yellow", standard("brick", C4(1, 0.9f, 0.62f))});
@@ -320,14 +320,14 @@ J MarkerTemplate() {
     return root;
 }
 
-struct MunitionSpec {
+struct MunitionDef {
     std::string name, mesh, explosion;
     bool fromPlane;  // spawned with its forward axis down (plane) or with the identity rotation
     int reach;
     float craterSize, craterDepth, radius, length;
 };
 
-J MunitionTemplate(const MunitionSpec& m) {
+J MunitionTemplate(const MunitionDef& m) {
     J root = Obj(m.name);
     root["tag"] = "Missile";
     AddComp(root, Comp("Rigidbody", {{"mass", 40}, {"drag", 0}, {"angularDrag", 0.5}, {"freezeRotation", true}}));
@@ -572,14 +572,14 @@ J Lamp(const std::string& name, float x, float z, float yaw) {
     return l;
 }
 
-struct CarSpec {
+struct CarDef {
     std::string name, material;
     float x, z, yaw;
     std::vector<std::string> waypoints;  // paths; empty for a parked car
     float speed;
 };
 
-J Car(const CarSpec& c) {
+J Car(const CarDef& c) {
     J o = Obj(c.name);
     o["tag"] = "car";
     o["position"] = V3(c.x, 0, c.z);
@@ -1030,7 +1030,7 @@ J Scene() {
         std::vector<std::string> wps;
         for (size_t k = 0; k < c.size(); ++k)
             wps.push_back("Traffic/" + loops[loop].name + "/WP " + std::to_string((side + 1 + k) % c.size()));
-        CarSpec s{"Car " + std::to_string(carNo), PAINTS[(carNo - 1) % 6], x, z, yaw, wps, speed};
+        CarDef s{"Car " + std::to_string(carNo), PAINTS[(carNo - 1) % 6], x, z, yaw, wps, speed};
         ++carNo;
         AddChild(traffic, Car(s));
     };
@@ -1045,7 +1045,7 @@ J Scene() {
     carOnLoop(0, 1, 0.8f, 7);
     // Parked along the kerbs, where a player can take aim at them.
     for (auto [x, z, yaw] : std::vector<std::tuple<float, float, float>>{{-3.6f, -28, 0}, {28, 3.6f, 90}, {-36, 46.4f, 90}}) {
-        CarSpec s{"Car " + std::to_string(carNo), PAINTS[(carNo - 1) % 6], x, z, yaw, {}, 0};
+        CarDef s{"Car " + std::to_string(carNo), PAINTS[(carNo - 1) % 6], x, z, yaw, {}, 0};
         ++carNo;
         AddChild(traffic, Car(s));
     }
