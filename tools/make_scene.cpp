@@ -694,8 +694,11 @@ J Interface(const std::vector<Entry>& entries) {
     };
     AddChild(canvas, smallButton("Lamps On", "💡", -88, "LampuNyala"));
     AddChild(canvas, smallButton("Lamps Off", "🌙", -16, "LampuMati"));
-    AddChild(canvas, Label("Screenshot Hint", "C: 📷 screenshot", 16, "MiddleRight", RectAt(1, 1, 1, 1, -16, -84, 240, 24),
-                           C4(1, 1, 1, 0.85f)));
+    J hint = Obj("Screenshot Hint");
+    AddComp(hint, RectAt(1, 1, 1, 1, -16, -86, 168, 26));
+    AddComp(hint, Comp("Image", {{"color", C4(0, 0, 0, 0.5f)}, {"cornerRadius", 8}, {"raycastTarget", false}}));
+    AddChild(hint, Label("Label", "C: 📷 screenshot", 16, "MiddleCenter", Fill(), C4(1, 1, 1, 0.95f)));
+    AddChild(canvas, hint);
 
     // The main bomb button, bottom right: the active bomb's icon and stock; it opens the popup.
     J main = Obj("Bomb Button");
@@ -732,11 +735,19 @@ J Interface(const std::vector<Entry>& entries) {
         AddChild(p, knob);
         return p;
     };
+    // Pad captions on a dark tag, readable over grass and pavement alike.
+    auto caption = [](const std::string& text) {
+        J tag = Obj("Caption");
+        AddComp(tag, RectAt(0.5f, 1, 0.5f, 0, 0, 4, 74, 22));
+        AddComp(tag, Comp("Image", {{"color", C4(0, 0, 0, 0.5f)}, {"cornerRadius", 8}, {"raycastTarget", false}}));
+        AddChild(tag, Label("Label", text, 14, "MiddleCenter", Fill(), C4(1, 1, 1, 0.95f), true));
+        return tag;
+    };
     J move = pad("Move Joystick", "CameraJoystick", 28, {{"moveSpeed", 22}});
-    AddChild(move, Label("Label", "MOVE", 14, "MiddleCenter", RectAt(0.5f, 1, 0.5f, 0, 0, 2, 170, 20), C4(1, 1, 1, 0.9f), true));
+    AddChild(move, caption("MOVE"));
     AddChild(canvas, move);
     J turn = pad("Turn Joystick", "CameraRotateJoystick", 222, {{"rotateSpeed", 70}});
-    AddChild(turn, Label("Label", "TURN", 14, "MiddleCenter", RectAt(0.5f, 1, 0.5f, 0, 0, 2, 170, 20), C4(1, 1, 1, 0.9f), true));
+    AddChild(turn, caption("TURN"));
     AddChild(canvas, turn);
 
     J zoom = Obj("Zoom Slider");
