@@ -384,5 +384,62 @@ TEST_F(MainGame, MissileOnACarExplodesItOnce) {
     EXPECT_TRUE(fire && fire->activeInHierarchy());
 }
 
+
+// What a player sees, drawn by Mesa's software OpenGL off screen: the crater's scorch darkens the
+// grass and the wreck of a bombed car burns in orange. Only the two pictures are drawn; the frames
+// in between run without a window.
+TEST_F(MainGame, PicturesShowTheScorchAndTheBurningCar) {
+    RenderService& rs = world->GetService<RenderService>();
+    WindowOptions wo;
+    wo.offscreen = true;
+    if (!rs.OpenWindow(wo)) GTEST_SKIP() << "no OpenGL here";
+    Camera* cam = Camera::main(*world);
+    const Vec3 grass{-19, 0, -30};
+    GameObject* car = world->FindByPath("Traffic/Car 10");
+    ASSERT_NE(car, nullptr);
+    ASSERT_EQ(car->GetComponent<CarPathFollower>(), nullptr) << "a parked car";
+    const Vec3 carAt = car->transform.position();
+    auto before = rs.ReadPixels();
+    ASSERT_TRUE(before);
+    rs.CloseWindow();
+
+    TapGround(grass);
+    Click("Canvas/Drop Button");
+    Run(0.5f);
+    TapGround(carAt);
+    Click("Canvas/Drop Button");
+    // Until the missile's smoke over the crater has gone.
+    Run(9.8f);
+    ASSERT_TRUE(rs.OpenWindow(wo));
+    auto after = rs.ReadPixels();
+    ASSERT_TRUE(after);
+
+    auto luminance = [](const Texture2D& t, Vec3 at, int half) {
+        double sum = 0;
+        int n = 0;
+        for (int y = -half; y <= half; ++y)
+            for (int x = -half; x <= half; ++x) {
+                Color c = t.GetPixel(static_cast<int>(at.x) + x, static_cast<int>(at.y) + y);
+                sum += 0.3 * c.r + 0.59 * c.g + 0.11 * c.b;
+                ++n;
+            }
+        return sum / n;
+    };
+    Vec3 crater = cam->WorldToScreenPoint(grass);
+    EXPECT_LT(luminance(*after, crater, 4), 0.7 * luminance(*before, crater, 4)) << "the scorch darkens the grass";
+    auto flames = [](const Texture2D& t, Vec3 at, int half) {
+        int n = 0;
+        for (int y = -half; y <= half * 3; ++y)
+            for (int x = -half; x <= half; ++x) {
+                Color c = t.GetPixel(static_cast<int>(at.x) + x, static_cast<int>(at.y) + y);
+                if (c.r > 0.8f && c.g > 0.3f && c.g < 0.85f && c.b < 0.45f) ++n;
+            }
+        return n;
+    };
+    Vec3 wreck = cam->WorldToScreenPoint(carAt);
+    EXPECT_EQ(flames(*before, wreck, 20), 0) << "a white car, no fire yet";
+    EXPECT_GE(flames(*after, wreck, 20), 12) << "the wreck burns";
+}
+
 }  // namespace
 }  // namespace ct::test
