@@ -137,23 +137,20 @@ void World::AwakenTree(GameObject* root) {
     root->UpdateActiveInHierarchy(p ? p->gameObject()->activeInHierarchy() : true);
 }
 
+void World::LeaveTagIndex(GameObject* go, const std::string& tag) {
+    auto it = tagIndex_.find(tag);
+    if (it == tagIndex_.end()) return;
+    auto& v = it->second;
+    size_t i = go->tagSlot_;
+    if (i < v.size() && v[i] == go) {
+        v[i] = v.back();
+        v[i]->tagSlot_ = i;
+        v.pop_back();
+    }
+}
+
 void World::OnTagChanged(GameObject* go, const std::string& oldTag) {
-    if (go->scene_ == prototypeScene_.get() && oldTag.empty()) {
-        // Prototypes are never found by tag; they join the index only as copies.
-    }
-    if (!oldTag.empty()) {
-        auto it = tagIndex_.find(oldTag);
-        if (it != tagIndex_.end()) {
-            auto& v = it->second;
-            size_t i = go->tagSlot_;
-            if (i < v.size() && v[i] == go) {
-                v[i] = v.back();
-                v[i]->tagSlot_ = i;
-                v.pop_back();
-            }
-        }
-    }
-    if (go->IsDestroying() && oldTag == go->tag_) return;
+    if (!oldTag.empty()) LeaveTagIndex(go, oldTag);
     auto& v = tagIndex_[go->tag_];
     go->tagSlot_ = v.size();
     v.push_back(go);
@@ -313,17 +310,7 @@ void World::RemoveObjectNow(GameObject* go) {
         if (!parent->gameObject()->IsDestroying()) parent->NotifyChildrenChanged();
     }
     go->activeInHierarchy_ = false;
-    // Leave the tag index.
-    auto it = tagIndex_.find(go->tag_);
-    if (it != tagIndex_.end()) {
-        auto& v = it->second;
-        size_t i = go->tagSlot_;
-        if (i < v.size() && v[i] == go) {
-            v[i] = v.back();
-            v[i]->tagSlot_ = i;
-            v.pop_back();
-        }
-    }
+    LeaveTagIndex(go, go->tag_);
     auto unregister = [this](Object* o) {
         Slot& s = slots_[o->handle_.index];
         s.object = nullptr;

@@ -266,6 +266,7 @@ private:
     std::string ScenePathFor(const std::string& nameOrPath) const;
     Task::Handle Leaf(Task::Handle root) const;
     void MarkDestroying(Object* o);
+    void LeaveTagIndex(GameObject* go, const std::string& tag);
     void AfterResume(RunningTask& t);
     double fixedOwed_ = 0;
 
