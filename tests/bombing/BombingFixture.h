@@ -16,6 +16,7 @@
 #include "game/bombing/BombUIManager.h"
 #include "platform/audio.h"
 #include "platform/core.h"
+#include "support/HeadlessWorldTest.h"
 #include "platform/input.h"
 #include "platform/physics.h"
 #include "platform/render.h"
@@ -23,47 +24,9 @@
 
 namespace ct::test {
 
-constexpr float DT = 1.0f / 60.0f;
-
-class BombingTest : public ::testing::Test {
+class BombingTest : public HeadlessWorldTest {
 protected:
-    void SetUp() override {
-        dir = std::filesystem::temp_directory_path() /
-              ("ct_bombing_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(dir);
-        WorldOptions o;
-        o.assetsRoot = dir.string();
-        o.logToStderr = false;
-        world = std::make_unique<World>(o);
-    }
-    void TearDown() override {
-        world.reset();
-        std::filesystem::remove_all(dir);
-    }
-
-    void Run(float seconds) {
-        int frames = static_cast<int>(std::lround(seconds / DT));
-        for (int i = 0; i < frames; ++i) world->Step(DT);
-    }
-    // Steps frames until `done` holds; false if it never does within `maxSeconds`.
-    bool RunUntil(const std::function<bool()>& done, float maxSeconds) {
-        for (float t = 0; t < maxSeconds; t += DT) {
-            if (done()) return true;
-            world->Step(DT);
-        }
-        return done();
-    }
-
-    // A template built in code: the hierarchy lives among the prototypes, so none of its hooks
-    // run until a copy is spawned.
-    Template MakeTemplate(const std::string& name, const std::function<void(GameObject*)>& build = {}) {
-        world->SetBuildScene(world->prototypeScene());
-        GameObject* root = world->CreateGameObject(name);
-        if (build) build(root);
-        world->SetBuildScene(nullptr);
-        return Template(root);
-    }
+    BombingTest() : HeadlessWorldTest("ct_bombing_") {}
 
     // A static box collider; `tag` e.g. "Ground".
     GameObject* Box(const std::string& name, Vec3 position, Vec3 size, const std::string& tag = "Untagged") {
@@ -91,8 +54,6 @@ protected:
         return AudioClip::Create(name, samples, 1, 8000);
     }
 
-    std::filesystem::path dir;
-    std::unique_ptr<World> world;
 };
 
 }  // namespace ct::test

@@ -14,11 +14,10 @@
 
 #include "platform/audio.h"
 #include "platform/core.h"
+#include "support/HeadlessWorldTest.h"
 #include "platform/physics.h"
 
 namespace ct::test {
-
-constexpr float DT = 1.0f / 60.0f;
 
 // Logs "exploded <object name>" for every "Explode" it receives, so a test can count the
 // deliveries even after the object is gone.
@@ -28,42 +27,9 @@ public:
     static void Describe(Schema<ExplodeProbe>& s) { s.Operation("Explode", &ExplodeProbe::Explode); }
 };
 
-class MunitionsTest : public ::testing::Test {
+class MunitionsTest : public HeadlessWorldTest {
 protected:
-    void SetUp() override {
-        dir = std::filesystem::temp_directory_path() /
-              ("ct_munitions_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(dir);
-        WorldOptions o;
-        o.assetsRoot = dir.string();
-        o.logToStderr = false;
-        world = std::make_unique<World>(o);
-    }
-    void TearDown() override {
-        world.reset();
-        std::filesystem::remove_all(dir);
-    }
-
-    void Run(float seconds) {
-        int frames = static_cast<int>(std::lround(seconds / DT));
-        for (int i = 0; i < frames; ++i) world->Step(DT);
-    }
-    bool RunUntil(const std::function<bool()>& done, float maxSeconds) {
-        for (float t = 0; t < maxSeconds; t += DT) {
-            if (done()) return true;
-            world->Step(DT);
-        }
-        return done();
-    }
-
-    Template MakeTemplate(const std::string& name, const std::function<void(GameObject*)>& build = {}) {
-        world->SetBuildScene(world->prototypeScene());
-        GameObject* root = world->CreateGameObject(name);
-        if (build) build(root);
-        world->SetBuildScene(nullptr);
-        return Template(root);
-    }
+    MunitionsTest() : HeadlessWorldTest("ct_munitions_") {}
 
     GameObject* Box(const std::string& name, Vec3 position, Vec3 size, const std::string& tag = "Untagged",
                     Transform* parent = nullptr) {
@@ -94,8 +60,6 @@ protected:
         return AudioClip::Create(name, samples, 1, 8000);
     }
 
-    std::filesystem::path dir;
-    std::unique_ptr<World> world;
 };
 
 }  // namespace ct::test
