@@ -1,4 +1,4 @@
-// Every test program draws off screen and plays into OpenAL Soft's silent device, however it is
+// Every test and benchmark program draws off screen and plays into OpenAL Soft's silent device, however it is
 // started (from CTest, by hand, under a debugger). Values already set are kept.
 #include <cstdlib>
 
