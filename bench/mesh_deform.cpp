@@ -2,6 +2,8 @@
 // 1,000 and 10,000 vertices.
 #include <benchmark/benchmark.h>
 
+#include "MedianReporter.h"
+
 #include <cstdio>
 #include <map>
 
@@ -34,21 +36,11 @@ void BM_MeshDeformerMakeCrater(benchmark::State& state) {
 // 32 × 32 = 1,024 and 100 × 100 = 10,000 vertices.
 BENCHMARK(BM_MeshDeformerMakeCrater)->Arg(31)->Arg(99)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (r.aggregate_name == "median") medians[r.run_name.args] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> medians;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RatioReporter rep;
+    MedianReporter rep;
     benchmark::RunSpecifiedBenchmarks(&rep);
     if (rep.medians.count("31") && rep.medians.count("99"))
         std::printf("median ratio 10,000 / 1,024 vertices: %.2f\n", rep.medians["99"] / rep.medians["31"]);

@@ -2,6 +2,8 @@
 // and a huge terrain: per-window work means the huge one costs about the same.
 #include <benchmark/benchmark.h>
 
+#include "MedianReporter.h"
+
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -58,21 +60,11 @@ void BM_MakeCrater(benchmark::State& state) {
 BENCHMARK(BM_MakeCrater)->ArgNames({"R", "scattered"})->Args({257, 0})->Args({4097, 0})->Args({257, 1})->Args({4097, 1})->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
 
 // Prints the ratio of the two medians after the usual report.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (r.aggregate_name == "median") medians[r.run_name.args] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> medians;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RatioReporter rep;
+    MedianReporter rep;
     benchmark::RunSpecifiedBenchmarks(&rep);
     for (const char* mode : {"0", "1"}) {
         std::string a = std::string("R:257/scattered:") + mode, b = std::string("R:4097/scattered:") + mode;
