@@ -152,8 +152,6 @@ private:
             if (!d["active"].is_boolean()) ctx_.Fail("expected true or false");
             go->SetActiveSelfUnbuilt(d["active"].get<bool>());
         }
-        SaveContext sc{w_};
-        (void)sc;
         if (d.contains("position")) {
             field("position");
             Vec3 p;

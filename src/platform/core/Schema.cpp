@@ -135,11 +135,7 @@ Object* ResolveReferencePath(LoadContext& c, const std::string& path, std::type_
     GameObject* go = c.resolvePath ? c.resolvePath(path) : c.world.FindByPath(path);
     if (!go) c.Fail("no object at path '" + path + "'");
     Object* o = pick(go);
-    if (!o) {
-        const TypeInfo* info = nullptr;
-        (void)info;
-        c.Fail("object '" + path + "' has no component of the field's type (" + typeName + ")");
-    }
+    if (!o) c.Fail("object '" + path + "' has no component of the field's type (" + typeName + ")");
     return o;
 }
 

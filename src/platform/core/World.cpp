@@ -375,31 +375,23 @@ Task::Handle World::Leaf(Task::Handle root) const {
 }
 
 void World::AfterResume(RunningTask& t) {
-    if (!t.root || t.root.done()) {
-        if (t.root && t.root.promise().error) {
-            try {
-                std::rethrow_exception(t.root.promise().error);
-            } catch (const std::exception& e) {
-                log.Error(std::string("Sequence stopped by an error: ") + e.what());
-            } catch (...) {
-                log.Error("Sequence stopped by an error");
-            }
-        }
-        t.stopped = true;
-        return;
-    }
-    Task::Handle leaf = Leaf(t.root);
-    auto& p = leaf.promise();
-    if (p.error) {
-        t.stopped = true;
+    // A sequence that ended, or failed in itself or in a nested one, is stopped.
+    Task::Handle leaf = t.root && !t.root.done() ? Leaf(t.root) : t.root;
+    std::exception_ptr error = leaf ? leaf.promise().error : nullptr;
+    if (error) {
         try {
-            std::rethrow_exception(p.error);
+            std::rethrow_exception(error);
         } catch (const std::exception& e) {
             log.Error(std::string("Sequence stopped by an error: ") + e.what());
         } catch (...) {
+            log.Error("Sequence stopped by an error");
         }
+    }
+    if (!t.root || t.root.done() || error) {
+        t.stopped = true;
         return;
     }
+    auto& p = leaf.promise();
     if (p.deadline < 0) {
         if (p.wait == WaitKind::Seconds) p.deadline = time.time + p.waitSeconds;
         else if (p.wait == WaitKind::RealSeconds) p.deadline = time.unscaledTime + p.waitSeconds;
