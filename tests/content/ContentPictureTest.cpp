@@ -6,6 +6,7 @@
 #include "platform/core.h"
 #include "platform/mesh.h"
 #include "platform/render.h"
+#include "support/Offscreen.h"
 
 namespace ct {
 namespace {
@@ -19,12 +20,7 @@ protected:
         o.logToStderr = false;
         world = std::make_unique<World>(o);
         render = &world->GetService<RenderService>();
-        WindowOptions wo;
-        wo.width = W;
-        wo.height = H;
-        wo.offscreen = true;
-        wo.msaaSamples = 0;
-        ASSERT_TRUE(render->OpenWindow(wo)) << "software OpenGL is needed (SDL_VIDEODRIVER=offscreen)";
+        ASSERT_TRUE(render->OpenWindow(test::Offscreen(W, H))) << "software OpenGL is needed (SDL_VIDEODRIVER=offscreen)";
     }
     void Camera_(Vec3 pos, Vec3 at) {
         GameObject* go = world->CreateGameObject("Main Camera");

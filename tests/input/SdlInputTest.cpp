@@ -5,6 +5,7 @@
 
 #include "platform/input.h"
 #include "platform/render.h"
+#include "support/Offscreen.h"
 
 namespace ct::test {
 
@@ -13,12 +14,7 @@ TEST(SdlInputTest, MouseKeysAndTextFromTheWindow) {
     wo.logToStderr = false;
     World world(wo);
     RenderService& render = world.GetService<RenderService>();
-    WindowOptions o;
-    o.width = 320;
-    o.height = 200;
-    o.offscreen = true;
-    o.msaaSamples = 0;
-    ASSERT_TRUE(render.OpenWindow(o)) << "software OpenGL is needed (SDL_VIDEODRIVER=offscreen)";
+    ASSERT_TRUE(render.OpenWindow(test::Offscreen(320, 200))) << "software OpenGL is needed (SDL_VIDEODRIVER=offscreen)";
     Input& in = world.GetService<Input>();
 
     SDL_Window* win = SDL_GL_GetCurrentWindow();

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "platform/render.h"
+#include "support/Offscreen.h"
 
 namespace ct::test {
 
@@ -21,12 +22,7 @@ protected:
         wo.logToStderr = false;
         world = std::make_unique<World>(wo);
         render = &world->GetService<RenderService>();
-        WindowOptions o;
-        o.width = W;
-        o.height = H;
-        o.offscreen = true;
-        o.msaaSamples = Samples();
-        ASSERT_TRUE(render->OpenWindow(o))
+        ASSERT_TRUE(render->OpenWindow(test::Offscreen(W, H, Samples())))
             << "software OpenGL is needed (SDL_VIDEODRIVER=offscreen)";
     }
 

@@ -6,6 +6,7 @@
 
 #include "platform/render.h"
 #include "platform/ui.h"
+#include "support/Offscreen.h"
 
 namespace ct::test {
 
@@ -35,12 +36,7 @@ TEST(DemoPanelScreenshotTest, LabelSpansAndEmojiAreDrawnInColour) {
     wo.logToStderr = false;
     World world(wo);
     RenderService& render = world.GetService<RenderService>();
-    WindowOptions o;
-    o.width = 1280;
-    o.height = 720;
-    o.offscreen = true;
-    o.msaaSamples = 0;
-    ASSERT_TRUE(render.OpenWindow(o)) << "software OpenGL is needed (SDL_VIDEODRIVER=offscreen)";
+    ASSERT_TRUE(render.OpenWindow(test::Offscreen(1280, 720))) << "software OpenGL is needed (SDL_VIDEODRIVER=offscreen)";
     world.LoadSceneNow("scenes/CameraDemo.json");
     world.Step(1.0f / 60.0f);
     world.Step(1.0f / 60.0f);

@@ -4,6 +4,7 @@
 
 #include "platform/render.h"
 #include "platform/ui.h"
+#include "support/Offscreen.h"
 
 namespace ct::test {
 
@@ -14,12 +15,7 @@ struct Drawn {
     GameObject* canvas = nullptr;
 
     bool Open() {
-        WindowOptions o;
-        o.width = 320;
-        o.height = 180;
-        o.offscreen = true;
-        o.msaaSamples = 0;
-        if (!world.GetService<RenderService>().OpenWindow(o)) return false;
+        if (!world.GetService<RenderService>().OpenWindow(test::Offscreen(320, 180))) return false;
         GameObject* cam = world.CreateGameObject("Main Camera");
         cam->SetTag("MainCamera");
         Camera* c = cam->AddComponent<Camera>();
