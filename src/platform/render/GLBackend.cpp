@@ -365,35 +365,27 @@ GLuint RenderService::Backend::Upload(const std::shared_ptr<Texture2D>& t) {
 }
 
 void RenderService::Backend::Collect() {
-    for (auto it = meshes.begin(); it != meshes.end();) {
-        if (it->second.ref.expired()) {
-            glDeleteVertexArrays(1, &it->second.vao);
-            glDeleteBuffers(1, &it->second.vbo);
-            glDeleteBuffers(1, &it->second.ibo);
-            it = meshes.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    for (auto it = textures.begin(); it != textures.end();) {
-        if (it->second.ref.expired()) {
-            glDeleteTextures(1, &it->second.id);
-            it = textures.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    for (auto it = terrains.begin(); it != terrains.end();) {
-        if (it->second.ref.expired()) {
-            glDeleteVertexArrays(1, &it->second.vao);
-            glDeleteBuffers(1, &it->second.vbo);
-            glDeleteBuffers(1, &it->second.ibo);
-            glDeleteTextures(2, it->second.splat);
-            it = terrains.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    // GPU copies of meshes, textures and terrains that nothing uses any more.
+    std::erase_if(meshes, [](auto& e) {
+        if (!e.second.ref.expired()) return false;
+        glDeleteVertexArrays(1, &e.second.vao);
+        glDeleteBuffers(1, &e.second.vbo);
+        glDeleteBuffers(1, &e.second.ibo);
+        return true;
+    });
+    std::erase_if(textures, [](auto& e) {
+        if (!e.second.ref.expired()) return false;
+        glDeleteTextures(1, &e.second.id);
+        return true;
+    });
+    std::erase_if(terrains, [](auto& e) {
+        if (!e.second.ref.expired()) return false;
+        glDeleteVertexArrays(1, &e.second.vao);
+        glDeleteBuffers(1, &e.second.vbo);
+        glDeleteBuffers(1, &e.second.ibo);
+        glDeleteTextures(2, e.second.splat);
+        return true;
+    });
 }
 
 void RenderService::Backend::ReadFinal(std::vector<uint8_t>& rgba) {
