@@ -1,4 +1,5 @@
 // The cratertown program.
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -27,11 +28,12 @@ const char* USAGE =
     "  --data-dir DIR         where preferences and saved pictures live\n"
     "  --config-url URL       remote configuration server\n"
     "  --screenshot-dir DIR   where screenshots are written\n"
+    "  --clock-offset-days N  shift the game's clock by N days (for trying day changes)\n"
     "  --fullscreen           start full screen\n"
     "  --size WxH             window size (default 1280x720)\n";
 
 struct Options {
-    std::string scene, script, dataDir, configUrl, screenshotDir;
+    std::string scene, script, dataDir, configUrl, screenshotDir, clockOffsetDays;
     bool headless = false, fullscreen = false;
     long frames = -1;
     double fps = 60;
@@ -55,6 +57,13 @@ bool ParseOptions(int argc, char** argv, Options& o) {
         else if (a == "--data-dir") o.dataDir = value();
         else if (a == "--config-url") o.configUrl = value();
         else if (a == "--screenshot-dir") o.screenshotDir = value();
+        else if (a == "--clock-offset-days") {
+            o.clockOffsetDays = value();
+            char* end = nullptr;
+            double days = std::strtod(o.clockOffsetDays.c_str(), &end);
+            if (end == o.clockOffsetDays.c_str() || *end != '\0' || !std::isfinite(days))
+                throw std::runtime_error("--clock-offset-days: \"" + o.clockOffsetDays + "\" is not a number of days");
+        }
         else if (a == "--fullscreen") o.fullscreen = true;
         else if (a == "--size") {
             std::string v = value();
@@ -100,6 +109,7 @@ int main(int argc, char** argv) {
     world.settings["data-dir"] = opt.dataDir;
     world.settings["config-url"] = opt.configUrl;
     world.settings["screenshot-dir"] = opt.screenshotDir;
+    world.settings["clock-offset-days"] = opt.clockOffsetDays;
     if (opt.headless) world.settings.insert_or_assign("headless", std::string(1, '1'));
     world.SetBuildList(ReadBuildList(world));
 

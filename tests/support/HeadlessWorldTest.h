@@ -29,6 +29,8 @@ protected:
         o.assetsRoot = dir.string();
         o.logToStderr = false;
         world = std::make_unique<World>(o);
+        // Preferences and saved pictures stay in the test's folder, never in the user's.
+        world->settings["data-dir"] = (dir / "data").string();
     }
     void TearDown() override {
         world.reset();

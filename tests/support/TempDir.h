@@ -10,9 +10,9 @@ namespace ct::test {
 
 class TempDir {
 public:
-    TempDir() {
+    explicit TempDir(const std::filesystem::path& under = std::filesystem::temp_directory_path()) {
         std::random_device rd;
-        path_ = std::filesystem::temp_directory_path() / ("cratertown-test-" + std::to_string(rd()) + std::to_string(rd()));
+        path_ = under / ("cratertown-test-" + std::to_string(rd()) + std::to_string(rd()));
         std::filesystem::create_directories(path_);
     }
     ~TempDir() {
