@@ -3,7 +3,8 @@
 // timed sequence can simply wait on `isDone()`:
 //
 //   auto req = world().GetService<Http>().Get(url);
-//   co_await Until([req] { return req->isDone(); });
+//   const HttpRequest* r = req.get();   // (an awaiter that owns a shared_ptr trips GCC 12)
+//   co_await Until([r] { return r->isDone(); });
 //   if (req->result() == HttpResult::Success) Use(req->text());
 //
 // HTTPS peers are verified against the system's certificate store, or against the file named by

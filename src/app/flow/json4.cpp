@@ -66,7 +66,10 @@ Task json4::GetData(std::string url) {
     options.timeout = requestTimeout;
     options.maxBodyBytes = MAX_BODY_BYTES;
     auto request = world().GetService<Http>().Get(url, options);
-    co_await Until([request] { return request->isDone(); });
+    // The wait holds a plain pointer: `request` keeps the request alive for the whole sequence,
+    // and GCC 12 copies an awaiter that owns a shared_ptr without counting the copy.
+    const HttpRequest* pending = request.get();
+    co_await Until([pending] { return pending->isDone(); });
     if (request->result() == HttpResult::Success) {
         try {
             ApplyData(FromJson<Data>(request->text()));
