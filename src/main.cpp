@@ -11,6 +11,7 @@
 #include "platform/core.h"
 #include "platform/core/SceneLoader.h"
 #include "platform/input.h"
+#include "platform/prefs.h"
 #include "platform/render.h"
 
 using namespace ct;
@@ -27,13 +28,14 @@ const char* USAGE =
     "  --script FILE          play a script of timed actions\n"
     "  --data-dir DIR         where preferences and saved pictures live\n"
     "  --config-url URL       remote configuration server\n"
+    "  --ca-file FILE         trust these certificates instead of the system's (HTTPS)\n"
     "  --screenshot-dir DIR   where screenshots are written\n"
     "  --clock-offset-days N  shift the game's clock by N days (for trying day changes)\n"
     "  --fullscreen           start full screen\n"
     "  --size WxH             window size (default 1280x720)\n";
 
 struct Options {
-    std::string scene, script, dataDir, configUrl, screenshotDir, clockOffsetDays;
+    std::string scene, script, dataDir, configUrl, caFile, screenshotDir, clockOffsetDays;
     bool headless = false, fullscreen = false;
     long frames = -1;
     double fps = 60;
@@ -56,6 +58,7 @@ bool ParseOptions(int argc, char** argv, Options& o) {
         else if (a == "--script") o.script = value();
         else if (a == "--data-dir") o.dataDir = value();
         else if (a == "--config-url") o.configUrl = value();
+        else if (a == "--ca-file") o.caFile = value();
         else if (a == "--screenshot-dir") o.screenshotDir = value();
         else if (a == "--clock-offset-days") {
             o.clockOffsetDays = value();
@@ -108,10 +111,13 @@ int main(int argc, char** argv) {
     World world(wo);
     world.settings["data-dir"] = opt.dataDir;
     world.settings["config-url"] = opt.configUrl;
+    world.settings["ca-file"] = opt.caFile;
     world.settings["screenshot-dir"] = opt.screenshotDir;
     world.settings["clock-offset-days"] = opt.clockOffsetDays;
     if (opt.headless) world.settings.insert_or_assign("headless", std::string(1, '1'));
     world.SetBuildList(ReadBuildList(world));
+    // The player's preferences are read now, so that a broken file is reported at start.
+    world.GetService<Prefs>();
 
     std::unique_ptr<ScriptPlayer> script;
     if (!opt.script.empty()) {
