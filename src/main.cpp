@@ -28,10 +28,11 @@ const char* USAGE =
     "  --config-url URL       remote configuration server\n"
     "  --screenshot-dir DIR   where screenshots are written\n"
     "  --fullscreen           start full screen\n"
-    "  --size WxH             window size (default 1280x720)\n";
+    "  --size WxH             window size (default 1280x720)\n"
+    "  --debris-budget N      most loose debris bodies alive at once (default 300; 0: no cap)\n";
 
 struct Options {
-    std::string scene, script, dataDir, configUrl, screenshotDir;
+    std::string scene, script, dataDir, configUrl, screenshotDir, debrisBudget;
     bool headless = false, fullscreen = false;
     long frames = -1;
     double fps = 60;
@@ -56,6 +57,7 @@ bool ParseOptions(int argc, char** argv, Options& o) {
         else if (a == "--config-url") o.configUrl = value();
         else if (a == "--screenshot-dir") o.screenshotDir = value();
         else if (a == "--fullscreen") o.fullscreen = true;
+        else if (a == "--debris-budget") o.debrisBudget = std::to_string(std::stoi(value()));
         else if (a == "--size") {
             std::string v = value();
             if (std::sscanf(v.c_str(), "%dx%d", &o.width, &o.height) != 2) throw std::runtime_error("--size WxH");
@@ -100,6 +102,7 @@ int main(int argc, char** argv) {
     world.settings["data-dir"] = opt.dataDir;
     world.settings["config-url"] = opt.configUrl;
     world.settings["screenshot-dir"] = opt.screenshotDir;
+    world.settings["debris-budget"] = opt.debrisBudget;
     if (opt.headless) world.settings.insert_or_assign("headless", std::string(1, '1'));
     world.SetBuildList(ReadBuildList(world));
 
