@@ -26,13 +26,14 @@ const char* USAGE =
     "  --script FILE          play a script of timed actions\n"
     "  --data-dir DIR         where preferences and saved pictures live\n"
     "  --config-url URL       remote configuration server\n"
+    "  --ca-file FILE         trust these certificates instead of the system's (HTTPS)\n"
     "  --screenshot-dir DIR   where screenshots are written\n"
     "  --fullscreen           start full screen\n"
     "  --size WxH             window size (default 1280x720)\n"
     "  --debris-budget N      most loose debris bodies alive at once (default 300; 0: no cap)\n";
 
 struct Options {
-    std::string scene, script, dataDir, configUrl, screenshotDir, debrisBudget;
+    std::string scene, script, dataDir, configUrl, caFile, screenshotDir, debrisBudget;
     bool headless = false, fullscreen = false;
     long frames = -1;
     double fps = 60;
@@ -55,6 +56,7 @@ bool ParseOptions(int argc, char** argv, Options& o) {
         else if (a == "--script") o.script = value();
         else if (a == "--data-dir") o.dataDir = value();
         else if (a == "--config-url") o.configUrl = value();
+        else if (a == "--ca-file") o.caFile = value();
         else if (a == "--screenshot-dir") o.screenshotDir = value();
         else if (a == "--fullscreen") o.fullscreen = true;
         else if (a == "--debris-budget") o.debrisBudget = std::to_string(std::stoi(value()));
@@ -101,6 +103,7 @@ int main(int argc, char** argv) {
     World world(wo);
     world.settings["data-dir"] = opt.dataDir;
     world.settings["config-url"] = opt.configUrl;
+    world.settings["ca-file"] = opt.caFile;
     world.settings["screenshot-dir"] = opt.screenshotDir;
     world.settings["debris-budget"] = opt.debrisBudget;
     if (opt.headless) world.settings.insert_or_assign("headless", std::string(1, '1'));
