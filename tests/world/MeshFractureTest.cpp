@@ -174,6 +174,7 @@ TEST_F(MeshFractureTest, FragmentsTumbleAndComeToRestOnTheGround) {
     f->jumlahPecahan = 12;
     f->waktuHancur = 0.1f;
     f->waktuHapusPecahan = 10;
+    f->kekuatanLedakan = 20;  // the game's signs and towers burst at a few metres a second
     Run(6);
     auto frags = Named("MeshPecahan");
     ASSERT_EQ(frags.size(), 12u);
