@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "scene/Customise.h"
 #include "scene/Effects.h"
 #include "scene/SceneJson.h"
 
@@ -963,6 +964,7 @@ static int Run(int argc, char** argv) {
                 MunitionTemplate({"Missile", "missile", "explosion", true, 6, 5, 0.05f, 0.18f, 2.4f}));
     ok &= Write(out / "templates" / "bomber_plane.json", PlaneTemplate());
     ok &= Write(out / "scenes" / "MainGame.json", Scene());
+    for (const AssetFile& f : CustomiseFiles()) ok &= Write(out / f.path, f.body);
     ok &= Write(out / "build.json", J{{"scenes", J::array({"scenes/MainGame.json"})}});
     return ok ? 0 : 1;
 }
