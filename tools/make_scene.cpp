@@ -23,6 +23,7 @@
 
 #include "scene/Customise.h"
 #include "scene/Effects.h"
+#include "scene/Rewards.h"
 #include "scene/SceneJson.h"
 
 namespace fs = std::filesystem;
@@ -665,6 +666,9 @@ J Interface(const std::vector<CatalogueEntry>& entries) {
     AddChild(ok, Label("Text", "OK", 30, "MiddleCenter", Fill(), C4(1, 1, 1), true));
     AddChild(popup, ok);
     AddChild(canvas, popup);
+    std::vector<std::string> names;
+    for (const CatalogueEntry& e : entries) names.push_back(e.name);
+    AddChild(canvas, RewardsInterface("GameManager", names));
     return canvas;
 }
 

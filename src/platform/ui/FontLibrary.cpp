@@ -3,6 +3,8 @@
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include <hb-ft.h>
+#include <hb.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -12,9 +14,11 @@ namespace ct::ui {
 
 struct FontLibrary::Face {
     FT_Face face = nullptr;
+    hb_font_t* shaper = nullptr;
     bool emoji = false;
     int currentSize = -1;
-    std::map<std::pair<char32_t, int>, std::unique_ptr<Glyph>> glyphs;
+    int shaperSize = -1;  // the size the shaper last took from the FreeType face
+    std::map<std::pair<unsigned, int>, std::unique_ptr<Glyph>> glyphs;  // by glyph index and size
     std::map<int, FontMetrics> metrics;
 };
 
@@ -105,8 +109,10 @@ FontLibrary::FontLibrary() : impl_(std::make_unique<Impl>()) {
 }
 
 FontLibrary::~FontLibrary() {
-    for (auto& [p, f] : impl_->byPath)
+    for (auto& [p, f] : impl_->byPath) {
+        if (f->shaper) hb_font_destroy(f->shaper);
         if (f->face) FT_Done_Face(f->face);
+    }
     if (impl_->ft) FT_Done_FreeType(impl_->ft);
 }
 
@@ -175,12 +181,17 @@ const Glyph* FontLibrary::Get(const std::string& family, bool bold, char32_t c, 
         if (emoji && FT_Get_Char_Index(emoji->face, c) != 0) face = emoji;
     }
     if (!face) return nullptr;
-    auto key = std::make_pair(c, pixelSize);
+    FT_UInt index = FT_Get_Char_Index(face->face, c);
+    if (index == 0 && !face->emoji) index = FT_Get_Char_Index(face->face, 0x25A1);  // a box for what no font has
+    return GlyphAt(face, index, pixelSize);
+}
+
+const Glyph* FontLibrary::GlyphAt(Face* face, unsigned index, int pixelSize) {
+    auto key = std::make_pair(index, pixelSize);
     auto it = face->glyphs.find(key);
     if (it != face->glyphs.end()) return it->second.get();
 
     auto g = std::make_unique<Glyph>();
-    FT_UInt index = FT_Get_Char_Index(face->face, c);
     if (face->emoji) {
         // Fixed-size colour bitmaps, scaled to the size drawn.
         if (FT_Load_Glyph(face->face, index, FT_LOAD_COLOR) == 0) {
@@ -205,7 +216,6 @@ const Glyph* FontLibrary::Get(const std::string& family, bool bold, char32_t c, 
             FT_Set_Pixel_Sizes(face->face, 0, static_cast<FT_UInt>(pixelSize));
             face->currentSize = pixelSize;
         }
-        if (index == 0) index = FT_Get_Char_Index(face->face, 0x25A1);  // a box for what no font has
         if (FT_Load_Glyph(face->face, index, FT_LOAD_RENDER | FT_LOAD_TARGET_LIGHT) == 0) {
             FT_GlyphSlot s = face->face->glyph;
             g->advance = static_cast<float>(s->advance.x) / 64.0f;
@@ -226,6 +236,89 @@ const Glyph* FontLibrary::Get(const std::string& family, bool bold, char32_t c, 
     Glyph* raw = g.get();
     face->glyphs[key] = std::move(g);
     return raw;
+}
+
+namespace {
+
+bool IsJoiner(char32_t c) { return c == 0x200D; }
+// Characters that belong to the emoji before them: presentation selectors, the keycap, skin
+// tones and the tags of subdivision flags.
+bool ExtendsEmoji(char32_t c) {
+    return c == 0xFE0F || c == 0x20E3 || (c >= 0x1F3FB && c <= 0x1F3FF) || (c >= 0xE0020 && c <= 0xE007F) || IsJoiner(c);
+}
+
+}  // namespace
+
+std::vector<ShapedGlyph> FontLibrary::Shape(const std::string& family, bool bold, const std::u32string& text, int pixelSize) {
+    std::vector<ShapedGlyph> out;
+    pixelSize = std::clamp(pixelSize, 1, 512);
+    Face* textFace = FaceFor(family, bold);
+    // Which font each character goes to; a run is a stretch of one font.
+    std::vector<Face*> faceOf(text.size(), textFace);
+    for (size_t i = 0; i < text.size(); ++i) {
+        char32_t c = text[i];
+        bool afterEmoji = i > 0 && faceOf[i - 1] && faceOf[i - 1]->emoji;
+        if (afterEmoji && (ExtendsEmoji(c) || IsJoiner(text[i - 1]))) {
+            faceOf[i] = faceOf[i - 1];
+            continue;
+        }
+        if (c == 0xFE0E) continue;  // the text form asked for
+        bool colourForm = i + 1 < text.size() && (text[i + 1] == 0xFE0F || text[i + 1] == 0x20E3);
+        bool wantEmoji = colourForm || PrefersEmojiPresentation(c);
+        bool textHas = textFace && FT_Get_Char_Index(textFace->face, c) != 0;
+        if (wantEmoji || !textHas) {
+            Face* emoji = EmojiFace();
+            if (emoji && FT_Get_Char_Index(emoji->face, c) != 0) faceOf[i] = emoji;
+        }
+    }
+    for (size_t start = 0; start < text.size();) {
+        size_t end = start + 1;
+        while (end < text.size() && faceOf[end] == faceOf[start]) ++end;
+        if (faceOf[start]) ShapeRun(faceOf[start], text, start, end - start, pixelSize, out);
+        start = end;
+    }
+    return out;
+}
+
+void FontLibrary::ShapeRun(Face* face, const std::u32string& text, size_t start, size_t length, int pixelSize,
+                           std::vector<ShapedGlyph>& out) {
+    float scale = 1;
+    if (face->emoji) {
+        // The colour font has fixed sizes: shape at its size, scale to the one drawn.
+        float ppem = static_cast<float>(face->face->size->metrics.y_ppem);
+        scale = ppem > 0 ? static_cast<float>(pixelSize) / ppem : 1.0f;
+    } else if (face->currentSize != pixelSize) {
+        FT_Set_Pixel_Sizes(face->face, 0, static_cast<FT_UInt>(pixelSize));
+        face->currentSize = pixelSize;
+    }
+    if (!face->shaper) {
+        face->shaper = hb_ft_font_create_referenced(face->face);
+        face->shaperSize = face->currentSize;
+    } else if (!face->emoji && face->shaperSize != pixelSize) {
+        hb_ft_font_changed(face->shaper);
+        face->shaperSize = pixelSize;
+    }
+    hb_buffer_t* buf = hb_buffer_create();
+    hb_buffer_add_utf32(buf, reinterpret_cast<const uint32_t*>(text.data()), static_cast<int>(text.size()),
+                        static_cast<unsigned>(start), static_cast<int>(length));
+    hb_buffer_guess_segment_properties(buf);
+    hb_shape(face->shaper, buf, nullptr, 0);
+    unsigned count = 0;
+    hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buf, &count);
+    hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf, &count);
+    for (unsigned i = 0; i < count; ++i) {
+        ShapedGlyph g;
+        unsigned index = info[i].codepoint;
+        if (index == 0 && !face->emoji) index = FT_Get_Char_Index(face->face, 0x25A1);  // a box for what no font has
+        g.glyph = GlyphAt(face, index, pixelSize);
+        if (g.glyph && (g.glyph->width == 0 || g.glyph->height == 0)) g.glyph = nullptr;
+        g.advance = static_cast<float>(pos[i].x_advance) / 64.0f * scale;
+        g.xOffset = static_cast<float>(pos[i].x_offset) / 64.0f * scale;
+        g.yOffset = static_cast<float>(pos[i].y_offset) / 64.0f * scale;
+        g.cluster = info[i].cluster;
+        out.push_back(g);
+    }
+    hb_buffer_destroy(buf);
 }
 
 void FontLibrary::ForEachGlyph(void (*fn)(Glyph&, void*), void* user) {

@@ -1,5 +1,6 @@
 // Glyphs for the interface's labels: a text font found through fontconfig (regular and bold) and
-// the system's colour emoji font as fallback, rasterised by FreeType at the sizes drawn.
+// the system's colour emoji font as fallback, shaped by HarfBuzz (kerning, ligatures, combining
+// marks, emoji sequences) and rasterised by FreeType at the sizes drawn.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +22,15 @@ struct Glyph {
     int atlasX = -1, atlasY = -1;
 };
 
+// One glyph of shaped text, in pixels. Its pen advances by `advance`; the glyph itself sits
+// `xOffset` right of and `yOffset` above the pen.
+struct ShapedGlyph {
+    const Glyph* glyph = nullptr;  // null for a glyph that draws nothing
+    float advance = 0;
+    float xOffset = 0, yOffset = 0;
+    size_t cluster = 0;  // index in the shaped text of the first character this glyph stands for
+};
+
 struct FontMetrics {
     float ascender = 0, descender = 0;  // pixels, descender positive downwards
 };
@@ -37,6 +47,10 @@ public:
     // `emojiPresentation`: the text asked for the colour form (the character is followed by U+FE0F).
     const Glyph* Get(const std::string& family, bool bold, char32_t c, int pixelSize, bool emojiPresentation = false);
     FontMetrics Metrics(const std::string& family, bool bold, int pixelSize);
+    // Shapes one line of one style: the text font where it has the characters, the emoji font for
+    // emoji and for what the text font lacks. An emoji sequence (joined by U+200D, with skin tones,
+    // keycaps or flags) comes out as the emoji font composes it, one glyph where it has one.
+    std::vector<ShapedGlyph> Shape(const std::string& family, bool bold, const std::u32string& text, int pixelSize);
     bool hasEmojiFont() const;
     // Bumped whenever glyphs are added, so a drawer knows to upload.
     uint64_t version() const { return version_; }
@@ -47,6 +61,9 @@ public:
 private:
     Face* FaceFor(const std::string& family, bool bold);
     Face* EmojiFace();
+    const Glyph* GlyphAt(Face* face, unsigned index, int pixelSize);
+    void ShapeRun(Face* face, const std::u32string& text, size_t start, size_t length, int pixelSize,
+                  std::vector<ShapedGlyph>& out);
     struct Impl;
     std::unique_ptr<Impl> impl_;
     uint64_t version_ = 0;

@@ -8,6 +8,7 @@ namespace ct::ui {
 
 namespace {
 
+// One shaped glyph; `c` is the first character it stands for (a space is where lines break).
 struct Item {
     char32_t c;
     const Glyph* glyph;
@@ -15,6 +16,7 @@ struct Item {
     int px;
     bool bold;
     float advance;
+    float xOffset, yOffset;
 };
 
 struct Line {
@@ -45,17 +47,32 @@ TextLayoutResult LayoutAt(FontLibrary& fonts, const Text& label, const std::vect
         int px = std::max(1, static_cast<int>(std::lround(static_cast<float>(size) * ppu)));
         bool bold = baseBold || s.bold;
         Color col = s.hasColor ? Color(s.color.r, s.color.g, s.color.b, s.color.a * base.a) : base;
-        for (size_t ci = 0; ci < s.text.size(); ++ci) {
-            char32_t c = s.text[ci];
-            bool colourForm = ci + 1 < s.text.size() && s.text[ci + 1] == 0xFE0F;
+        // Each line of the span is shaped as a whole, so kerning, ligatures, marks and emoji
+        // sequences come out as the fonts define them.
+        std::vector<Item> items;
+        std::u32string piece;
+        auto shapePiece = [&] {
+            for (const ShapedGlyph& g : fonts.Shape(label.font, bold, piece, px))
+                items.push_back({piece[g.cluster], g.glyph, col, px, bold, g.advance, g.xOffset, g.yOffset});
+            piece.clear();
+        };
+        for (char32_t c : s.text) {
+            if (c == U'\r') continue;
+            if (c == U'\n') {
+                shapePiece();
+                items.push_back({U'\n', nullptr, col, px, bold, 0, 0, 0});
+                continue;
+            }
+            piece.push_back(c == U'\t' ? U' ' : c);
+        }
+        shapePiece();
+        for (const Item& it : items) {
+            char32_t c = it.c;
             if (c == U'\n') {
                 lines.emplace_back();
                 metricsFor(lines.back(), px, bold);
                 continue;
             }
-            if (c == U'\r') continue;
-            const Glyph* g = fonts.Get(label.font, bold, c == U'\t' ? U' ' : c, px, colourForm);
-            Item it{c, g, col, px, bold, g ? g->advance : 0};
             Line* line = &lines.back();
             if (wrap && line->width + it.advance > rectSize.x && !line->items.empty() && c != U' ') {
                 // Break at the last space of the line; a word longer than the line breaks anywhere.
@@ -107,8 +124,8 @@ TextLayoutResult LayoutAt(FontLibrary& fonts, const Text& label, const std::vect
             if (it.glyph && it.glyph->width > 0 && it.glyph->height > 0) {
                 PlacedGlyph pg;
                 pg.glyph = it.glyph;
-                pg.x = x + static_cast<float>(it.glyph->left);
-                pg.y = baseline + static_cast<float>(it.glyph->top) - static_cast<float>(it.glyph->height);
+                pg.x = x + it.xOffset + static_cast<float>(it.glyph->left);
+                pg.y = baseline + it.yOffset + static_cast<float>(it.glyph->top) - static_cast<float>(it.glyph->height);
                 pg.w = static_cast<float>(it.glyph->width);
                 pg.h = static_cast<float>(it.glyph->height);
                 pg.color = it.glyph->color ? Color(1, 1, 1, it.color.a) : it.color;
