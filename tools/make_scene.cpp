@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "scene/Customise.h"
 #include "scene/Effects.h"
 #include "scene/Lasers.h"
 #include "scene/SceneJson.h"
@@ -965,6 +966,7 @@ int main(int argc, char** argv) {
     ok &= Write(out / "templates" / "bomber_plane.json", PlaneTemplate());
     for (const AssetFile& f : LaserAssets()) ok &= Write(out / f.path, f.body);
     ok &= Write(out / "scenes" / "MainGame.json", Scene());
+    for (const AssetFile& f : CustomiseFiles()) ok &= Write(out / f.path, f.body);
     ok &= Write(out / "build.json", J{{"scenes", J::array({"scenes/MainGame.json"})}});
     return ok ? 0 : 1;
 }
