@@ -526,6 +526,9 @@ public:
     bool RequestCapture(const std::string& path);
 
     const RenderStats& stats() const { return stats_; }
+    // Bumped each time a window (and so an OpenGL context) is opened: whoever keeps OpenGL objects
+    // of their own makes them again when it changes.
+    uint64_t contextGeneration() const { return contextGeneration_; }
 
     void BeginFrame() override;
     void Render() override;
@@ -544,6 +547,7 @@ private:
     bool quitRequested_ = false;
     bool drawnThisFrame_ = false;
     bool inFrame_ = false;
+    uint64_t contextGeneration_ = 0;
     RenderStats stats_;
 };
 

@@ -401,6 +401,7 @@ public:
 
     // Window size in pixels (what the canvases scale to); 1280×720 without a window.
     Vec2 screenSize() const;
+    World& world() const { return world_; }
     void SetScreenSize(Vec2 s) { screenSize_ = s; }
 
     void BeginFrame() override;

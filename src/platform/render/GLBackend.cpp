@@ -6,62 +6,6 @@
 
 namespace ct {
 
-// ---- programs -------------------------------------------------------------------------------
-
-namespace {
-GLuint Compile(GLenum kind, const std::string& src, std::string& error) {
-    GLuint s = glCreateShader(kind);
-    const char* p = src.c_str();
-    glShaderSource(s, 1, &p, nullptr);
-    glCompileShader(s);
-    GLint ok = 0;
-    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char log[4096];
-        glGetShaderInfoLog(s, sizeof log, nullptr, log);
-        error = log;
-        glDeleteShader(s);
-        return 0;
-    }
-    return s;
-}
-}  // namespace
-
-bool GLProgram::Build(const std::string& vs, const std::string& fs, std::string& error) {
-    GLuint v = Compile(GL_VERTEX_SHADER, vs, error);
-    if (!v) return false;
-    GLuint f = Compile(GL_FRAGMENT_SHADER, fs, error);
-    if (!f) {
-        glDeleteShader(v);
-        return false;
-    }
-    id_ = glCreateProgram();
-    glAttachShader(id_, v);
-    glAttachShader(id_, f);
-    glLinkProgram(id_);
-    glDeleteShader(v);
-    glDeleteShader(f);
-    GLint ok = 0;
-    glGetProgramiv(id_, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        char log[4096];
-        glGetProgramInfoLog(id_, sizeof log, nullptr, log);
-        error = log;
-        return false;
-    }
-    return true;
-}
-
-GLint GLProgram::Loc(const char* name) {
-    auto it = locs_.find(name);
-    if (it != locs_.end()) return it->second;
-    GLint l = glGetUniformLocation(id_, name);
-    locs_.emplace(name, l);
-    return l;
-}
-
-GLProgram::~GLProgram() = default;  // deleted with the context
-
 // ---- set-up ---------------------------------------------------------------------------------
 
 bool RenderService::Backend::Init(const WindowOptions& o, Log& log) {

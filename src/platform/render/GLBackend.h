@@ -10,24 +10,11 @@
 #include <unordered_map>
 #include <vector>
 
+#include "GLProgram.h"
 #include "platform/render.h"
 #include "platform/terrain.h"
 
 namespace ct {
-
-// A linked shader program and the uniform locations looked up by name (cached).
-class GLProgram {
-public:
-    bool Build(const std::string& vs, const std::string& fs, std::string& error);
-    void Use() const { glUseProgram(id_); }
-    GLint Loc(const char* name);
-    GLuint id() const { return id_; }
-    ~GLProgram();
-
-private:
-    GLuint id_ = 0;
-    std::unordered_map<std::string, GLint> locs_;
-};
 
 struct GpuMesh {
     std::weak_ptr<Mesh> ref;

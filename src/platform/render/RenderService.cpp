@@ -37,6 +37,7 @@ bool RenderService::OpenWindow(const WindowOptions& options) {
     b->world = &world_;
     if (!b->Init(options, world_.log)) return false;
     backend_ = std::move(b);
+    ++contextGeneration_;
     return true;
 }
 
