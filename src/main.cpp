@@ -26,12 +26,13 @@ const char* USAGE =
     "  --script FILE          play a script of timed actions\n"
     "  --data-dir DIR         where preferences and saved pictures live\n"
     "  --config-url URL       remote configuration server\n"
+    "  --ca-file FILE         trust these certificates instead of the system's (HTTPS)\n"
     "  --screenshot-dir DIR   where screenshots are written\n"
     "  --fullscreen           start full screen\n"
     "  --size WxH             window size (default 1280x720)\n";
 
 struct Options {
-    std::string scene, script, dataDir, configUrl, screenshotDir;
+    std::string scene, script, dataDir, configUrl, caFile, screenshotDir;
     bool headless = false, fullscreen = false;
     long frames = -1;
     double fps = 60;
@@ -54,6 +55,7 @@ bool ParseOptions(int argc, char** argv, Options& o) {
         else if (a == "--script") o.script = value();
         else if (a == "--data-dir") o.dataDir = value();
         else if (a == "--config-url") o.configUrl = value();
+        else if (a == "--ca-file") o.caFile = value();
         else if (a == "--screenshot-dir") o.screenshotDir = value();
         else if (a == "--fullscreen") o.fullscreen = true;
         else if (a == "--size") {
@@ -99,6 +101,7 @@ int main(int argc, char** argv) {
     World world(wo);
     world.settings["data-dir"] = opt.dataDir;
     world.settings["config-url"] = opt.configUrl;
+    world.settings["ca-file"] = opt.caFile;
     world.settings["screenshot-dir"] = opt.screenshotDir;
     if (opt.headless) world.settings.insert_or_assign("headless", std::string(1, '1'));
     world.SetBuildList(ReadBuildList(world));
