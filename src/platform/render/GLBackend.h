@@ -122,6 +122,7 @@ struct RenderService::Backend {
     bool adaptiveScale = false;
     double frameSeconds = 1.0 / 70;  // smoothed work time of a frame (logic, drawing, presenting)
     uint64_t frameStart = 0;
+    uint64_t lastDraw = 0;
     GLuint shadowFbo = 0, shadowTex = 0;
     int shadowSize = 2048, shadowAllocated = 0;
     // The quality level in force (picked from the renderer when `autoQuality`), what the

@@ -126,6 +126,11 @@ void RenderService::DrawFrame() {
     Backend& b = *backend_;
     b.MakeCurrent();
     b.path = drawPath_;
+    uint64_t now = SDL_GetPerformanceCounter();
+    if (b.lastDraw)
+        stats_.frameMilliseconds =
+            static_cast<float>(static_cast<double>(now - b.lastDraw) * 1000.0 / static_cast<double>(SDL_GetPerformanceFrequency()));
+    b.lastDraw = now;
     b.DrawScene(stats_);
     // Overlays (the interface) on top of the resolved scene.
     glBindFramebuffer(GL_FRAMEBUFFER, b.finalFbo);
