@@ -31,10 +31,11 @@ const char* USAGE =
     "  --screenshot-dir DIR   where screenshots are written\n"
     "  --fullscreen           start full screen\n"
     "  --size WxH             window size (default 1280x720)\n"
+    "  --debris-budget N      most loose debris bodies alive at once (default 300; 0: no cap)\n"
     "  --quality LEVEL        low, medium or high drawing (default: from the OpenGL renderer)\n";
 
 struct Options {
-    std::string scene, script, dataDir, configUrl, caFile, screenshotDir;
+    std::string scene, script, dataDir, configUrl, caFile, screenshotDir, debrisBudget;
     bool headless = false, fullscreen = false;
     long frames = -1;
     double fps = 60;
@@ -61,6 +62,7 @@ bool ParseOptions(int argc, char** argv, Options& o) {
         else if (a == "--ca-file") o.caFile = value();
         else if (a == "--screenshot-dir") o.screenshotDir = value();
         else if (a == "--fullscreen") o.fullscreen = true;
+        else if (a == "--debris-budget") o.debrisBudget = std::to_string(std::stoi(value()));
         else if (a == "--quality") {
             o.quality = value();
             if (o.quality != "low" && o.quality != "medium" && o.quality != "high")
@@ -111,6 +113,7 @@ int main(int argc, char** argv) {
     world.settings["config-url"] = opt.configUrl;
     world.settings["ca-file"] = opt.caFile;
     world.settings["screenshot-dir"] = opt.screenshotDir;
+    world.settings["debris-budget"] = opt.debrisBudget;
     if (opt.headless) world.settings.insert_or_assign("headless", std::string(1, '1'));
     world.SetBuildList(ReadBuildList(world));
 
