@@ -449,8 +449,13 @@ class QualityDropdown : public Component {
 public:
     Ref<Dropdown> dropdown;  // this object's own when unset
     void Start() override;
+    void Update() override;
     void Choose(int index);
     static void Describe(Schema<QualityDropdown>& s);
+
+private:
+    void Show();
+    bool shown_ = false;
 };
 
 // ---- the frame overlay ----------------------------------------------------------------------------

@@ -13,13 +13,26 @@ void QualityDropdown::Start() {
     dropdown = d;
     d->options.clear();
     for (const std::string& n : EnumNames(QualityLevel{})) d->options.emplace_back(n);
-    RenderService& render = world().GetService<RenderService>();
-    d->SetValueWithoutNotify(static_cast<int>(render.quality()));
-    if (d->captionText) d->captionText->text = d->options[static_cast<size_t>(d->value())].text;
+    Show();
     Ref<QualityDropdown> self = this;
     d->onValueChanged.AddListener([self](int index) {
         if (QualityDropdown* q = self.get()) q->Choose(index);
     });
+}
+
+void QualityDropdown::Show() {
+    Dropdown* d = dropdown.get();
+    if (!d || d->options.size() != 3) return;
+    int level = static_cast<int>(world().GetService<RenderService>().quality());
+    if (d->value() == level && shown_) return;
+    d->SetValueWithoutNotify(level);
+    if (d->captionText) d->captionText->text = d->options[static_cast<size_t>(level)].text;
+    shown_ = true;
+}
+
+void QualityDropdown::Update() {
+    // The level in force may change elsewhere: picked when the window opens, or by --quality.
+    Show();
 }
 
 void QualityDropdown::Choose(int index) {
