@@ -42,15 +42,15 @@ TEST(FrameStatsOverlay, F3ShowsTheRenderersCountsOnTopAndHidesThemAgain) {
     EXPECT_NE(text.find("draw calls " + std::to_string(s.drawCalls)), std::string::npos) << text;
     EXPECT_NE(text.find("triangles " + std::to_string(s.triangles)), std::string::npos) << text;
     EXPECT_NE(text.find("fps"), std::string::npos);
-    // The panel darkens the top-left corner of the light background.
+    // The panel darkens the top centre of the light background.
     auto shown = render.ReadPixels();
-    EXPECT_GT(plain->GetPixel(30, 340).r, 0.8f);
-    EXPECT_LT(shown->GetPixel(30, 340).r, 0.6f);
+    EXPECT_GT(plain->GetPixel(320, 352).r, 0.8f);
+    EXPECT_LT(shown->GetPixel(320, 352).r, 0.6f);
 
     input.TapKey(Key::F3);
     for (int i = 0; i < 3; ++i) w.Step(1.0f / 60);
     EXPECT_FALSE(overlay.visible());
-    EXPECT_GT(render.ReadPixels()->GetPixel(30, 340).r, 0.8f);
+    EXPECT_GT(render.ReadPixels()->GetPixel(320, 352).r, 0.8f);
 }
 
 }  // namespace ct::test

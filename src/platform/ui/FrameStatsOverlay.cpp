@@ -56,9 +56,10 @@ void FrameStatsOverlay::SetVisible(bool on) {
         c->sortingOrder = 32000;
         GameObject* panel = world_.CreateGameObject("Panel", &root->transform);
         auto* rt = panel->AddComponent<RectTransform>();
-        rt->anchorMin = rt->anchorMax = rt->pivot = {0, 1};
-        rt->anchoredPosition = {8, -8};
-        rt->sizeDelta = {430, 116};
+        // Top centre: clear of the game's counter, buttons and joysticks.
+        rt->anchorMin = rt->anchorMax = rt->pivot = {0.5f, 1};
+        rt->anchoredPosition = {0, -8};
+        rt->sizeDelta = {480, 116};
         auto* bg = panel->AddComponent<Image>();
         bg->color = {0, 0, 0, 0.6f};
         bg->raycastTarget = false;
