@@ -2,6 +2,7 @@
 //
 // Built-in shapes follow the engine's convention for front faces: triangles wind clockwise when
 // seen from outside, so that Cross(b − a, c − a) points outwards.
+#include <algorithm>
 #include "mesh.h"
 
 #include <cmath>
@@ -103,7 +104,64 @@ void Mesh::RecalculateNormals() {
     MarkChanged();
 }
 
-void Mesh::RecalculateBounds() {
+std::pair<uint32_t, uint32_t> Mesh::RecalculateNormalsAround(const std::vector<uint32_t>& moved) {
+    size_t n = vertices.size();
+    if (normals.size() != n || starTopology_ != topologyVersion_ || starStart_.size() != n + 1) {
+        if (normals.size() != n) {
+            RecalculateNormals();
+            return {0, static_cast<uint32_t>(n)};
+        }
+        starStart_.assign(n + 1, 0);
+        for (size_t i = 0; i + 2 < triangles.size(); i += 3)
+            for (int k = 0; k < 3; ++k)
+                if (triangles[i + k] < n) ++starStart_[triangles[i + k] + 1];
+        for (size_t v = 0; v < n; ++v) starStart_[v + 1] += starStart_[v];
+        starTris_.assign(starStart_[n], 0);
+        std::vector<uint32_t> fill(starStart_.begin(), starStart_.end() - 1);
+        for (size_t i = 0; i + 2 < triangles.size(); i += 3)
+            for (int k = 0; k < 3; ++k)
+                if (triangles[i + k] < n) starTris_[fill[triangles[i + k]]++] = static_cast<uint32_t>(i);
+        starTopology_ = topologyVersion_;
+        mark_.assign(n, 0);
+        markRound_ = 0;
+    }
+    if (++markRound_ == 0) {
+        std::fill(mark_.begin(), mark_.end(), 0);
+        markRound_ = 1;
+    }
+    // The vertices whose normal can change: those of every triangle around a moved vertex.
+    std::vector<uint32_t> affected;
+    for (uint32_t v : moved) {
+        if (v >= n) continue;
+        for (uint32_t s = starStart_[v]; s < starStart_[v + 1]; ++s) {
+            uint32_t t = starTris_[s];
+            for (int k = 0; k < 3; ++k) {
+                uint32_t w = triangles[t + k];
+                if (w < n && mark_[w] != markRound_) {
+                    mark_[w] = markRound_;
+                    affected.push_back(w);
+                }
+            }
+        }
+    }
+    uint32_t lo = static_cast<uint32_t>(n), hi = 0;
+    for (uint32_t v : affected) {
+        lo = std::min(lo, v);
+        hi = std::max(hi, v + 1);
+        Vec3 sum{};
+        for (uint32_t s = starStart_[v]; s < starStart_[v + 1]; ++s) {
+            uint32_t t = starTris_[s];
+            uint32_t a = triangles[t], b = triangles[t + 1], c = triangles[t + 2];
+            if (a >= n || b >= n || c >= n) continue;
+            sum += Vec3::Cross(vertices[b] - vertices[a], vertices[c] - vertices[a]);
+        }
+        float m = sum.Magnitude();
+        normals[v] = m > 1e-12f ? sum / m : Vec3{};
+    }
+    return lo < hi ? std::pair{lo, hi} : std::pair{0u, 0u};
+}
+
+void Mesh::RecalculateBounds(bool markChanged) {
     if (vertices.empty()) {
         bounds = {};
     } else {
@@ -115,7 +173,7 @@ void Mesh::RecalculateBounds() {
         bounds.center = (lo + hi) * 0.5f;
         bounds.extents = (hi - lo) * 0.5f;
     }
-    MarkChanged();
+    if (markChanged) MarkChanged();
 }
 
 std::shared_ptr<Mesh> Mesh::Clone() const {

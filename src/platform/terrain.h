@@ -119,6 +119,10 @@ public:
 
     // Called after every height write with its window (the collider wakes bodies there).
     int AddHeightsListener(std::function<void(const TerrainRect&)> fn);
+    // The lowest and highest value of the last SetHeights, for listeners: read from the written
+    // grid, so a listener need not walk the map's rows again (far apart on a big map).
+    float lastWriteMin() const { return lastWriteMin_; }
+    float lastWriteMax() const { return lastWriteMax_; }
     void RemoveHeightsListener(int id);
 
 private:
@@ -133,6 +137,7 @@ private:
     uint64_t heightsVersion_ = 1, alphaVersion_ = 1, sizeVersion_ = 1;
     std::vector<std::pair<int, std::function<void(const TerrainRect&)>>> listeners_;
     int nextListener_ = 1;
+    float lastWriteMin_ = 0, lastWriteMax_ = 0;
 };
 
 // The terrain of an object. Its corner (column 0, row 0) is at the object's world position; the
