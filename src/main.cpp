@@ -32,10 +32,11 @@ const char* USAGE =
     "  --ca-file FILE         trust these certificates instead of the system's (HTTPS)\n"
     "  --screenshot-dir DIR   where screenshots are written\n"
     "  --fullscreen           start full screen\n"
-    "  --size WxH             window size (default 1280x720)\n";
+    "  --size WxH             window size (default 1280x720)\n"
+    "  --debris-budget N      most loose debris bodies alive at once (default 300; 0: no cap)\n";
 
 struct Options {
-    std::string scene, script, dataDir, configUrl, caFile, screenshotDir;
+    std::string scene, script, dataDir, configUrl, caFile, screenshotDir, debrisBudget;
     bool headless = false, fullscreen = false;
     long frames = -1;
     double fps = 60;
@@ -81,6 +82,7 @@ bool ParseOptions(int argc, char** argv, Options& o) {
         else if (a == "--ca-file") o.caFile = value();
         else if (a == "--screenshot-dir") o.screenshotDir = value();
         else if (a == "--fullscreen") o.fullscreen = true;
+        else if (a == "--debris-budget") o.debrisBudget = std::to_string(std::stoi(value()));
         else if (a == "--size") {
             std::string v = value();
             size_t x = v.find('x');
@@ -128,6 +130,7 @@ int main(int argc, char** argv) {
     world.settings["config-url"] = opt.configUrl;
     world.settings["ca-file"] = opt.caFile;
     world.settings["screenshot-dir"] = opt.screenshotDir;
+    world.settings["debris-budget"] = opt.debrisBudget;
     if (opt.headless) world.settings.insert_or_assign("headless", std::string(1, '1'));
     world.SetBuildList(ReadBuildList(world));
 
