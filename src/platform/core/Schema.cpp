@@ -288,6 +288,7 @@ void SetField(Component* c, const std::string& field, const Json& value) {
     f->read(c, value, ctx);
     CheckFieldLimits(*f, c, ctx);
     for (auto& fx : ctx.fixups) fx();
+    c->OnValidate();
 }
 
 Json GetField(const Component* c, const std::string& field) {
