@@ -85,7 +85,7 @@ bool ParseOptions(int argc, char** argv, Options& o) {
         else if (a == "--ca-file") o.caFile = value();
         else if (a == "--screenshot-dir") o.screenshotDir = value();
         else if (a == "--fullscreen") o.fullscreen = true;
-        else if (a == "--debris-budget") o.debrisBudget = std::to_string(std::stoi(value()));
+        else if (a == "--debris-budget") o.debrisBudget = std::to_string(NumberOption<int>(a, value(), 0, 1000000));
         else if (a == "--quality") {
             o.quality = value();
             if (o.quality != "low" && o.quality != "medium" && o.quality != "high")

@@ -105,7 +105,8 @@ TEST(Program, NumberOptionsNameTheOptionAndQuoteTheValue) {
                           Case{"--fps 0", "--fps: '0' is out of range"},
                           Case{"--seed -1", "--seed: '-1' is not a whole number"},
                           Case{"--size 800xabc", "--size (height): 'abc' is not a whole number"},
-                          Case{"--size 800", "--size: '800' is not WIDTHxHEIGHT"}}) {
+                          Case{"--size 800", "--size: '800' is not WIDTHxHEIGHT"},
+                          Case{"--debris-budget lots", "--debris-budget: 'lots' is not a whole number"}}) {
         SCOPED_TRACE(c.args);
         test::TempDir dir;
         EXPECT_EQ(RunGame(std::string("--headless --scene scenes/Demo.json ") + c.args, dir), 2);
