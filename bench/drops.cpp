@@ -8,6 +8,8 @@
 // drops, frames and parts_released for orientation.
 #include <benchmark/benchmark.h>
 
+#include "PhysicsStopwatch.h"
+
 #include <algorithm>
 #include <chrono>
 #include <fstream>
@@ -27,29 +29,6 @@ namespace {
 using namespace ct;
 using Clock = std::chrono::steady_clock;
 
-// Services get their fixed-step callbacks in the order they were added: one stopwatch service
-// added before the physics and one after bracket the simulation step.
-struct PhysicsClock {
-    Clock::time_point started;
-    double seconds = 0;
-};
-class PhysicsStart : public Service {
-public:
-    explicit PhysicsStart(PhysicsClock& c) : c_(c) {}
-    void FixedStep(float) override { c_.started = Clock::now(); }
-
-private:
-    PhysicsClock& c_;
-};
-class PhysicsStop : public Service {
-public:
-    explicit PhysicsStop(PhysicsClock& c) : c_(c) {}
-    void FixedStep(float) override { c_.seconds += std::chrono::duration<double>(Clock::now() - c_.started).count(); }
-
-private:
-    PhysicsClock& c_;
-};
-
 constexpr float DT = 1.0f / 60.0f;
 
 void BM_TwentyDrops(benchmark::State& state) {
@@ -59,10 +38,8 @@ void BM_TwentyDrops(benchmark::State& state) {
         o.assetsRoot = std::string(CT_SOURCE_DIR) + "/assets";
         o.logToStderr = false;
         World w(o);
-        PhysicsClock pc;
-        w.AddService(std::type_index(typeid(PhysicsStart)), std::make_unique<PhysicsStart>(pc));
-        w.GetService<PhysicsWorld>();
-        w.AddService(std::type_index(typeid(PhysicsStop)), std::make_unique<PhysicsStop>(pc));
+        PhysicsStopwatch pc;
+        pc.Install(w);
         w.LoadSceneNow("scenes/MainGame.json");
         for (int i = 0; i < 3; ++i) w.Step(DT);
         auto* catalogue = w.FindObjectOfType<BombUIManager>();
@@ -81,7 +58,7 @@ void BM_TwentyDrops(benchmark::State& state) {
         state.ResumeTiming();
 
         std::vector<double> frames, physics;
-        PhysicsWorld::Stats peak;
+        PhysicsWorld::Counts peak;
         auto step = [&](int n) {
             for (int i = 0; i < n; ++i) {
                 double before = pc.seconds;
@@ -89,9 +66,9 @@ void BM_TwentyDrops(benchmark::State& state) {
                 w.Step(DT);
                 frames.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
                 physics.push_back(pc.seconds - before);
-                PhysicsWorld::Stats s = w.GetService<PhysicsWorld>().GetStats();
+                PhysicsWorld::Counts s = w.GetService<PhysicsWorld>().counts();
                 peak.bodies = std::max(peak.bodies, s.bodies);
-                peak.awakeDynamic = std::max(peak.awakeDynamic, s.awakeDynamic);
+                peak.awakeBodies = std::max(peak.awakeBodies, s.awakeBodies);
                 peak.awakeKinematic = std::max(peak.awakeKinematic, s.awakeKinematic);
             }
         };
@@ -137,9 +114,9 @@ void BM_TwentyDrops(benchmark::State& state) {
         state.counters["drops"] = drops;
         state.counters["frames"] = static_cast<double>(frames.size());
         state.counters["parts_released"] = released;
-        PhysicsWorld::Stats end = w.GetService<PhysicsWorld>().GetStats();
+        PhysicsWorld::Counts end = w.GetService<PhysicsWorld>().counts();
         state.counters["bodies_peak"] = peak.bodies;
-        state.counters["awake_dynamic_peak"] = peak.awakeDynamic;
+        state.counters["awake_dynamic_peak"] = peak.awakeBodies;
         state.counters["awake_kinematic_peak"] = peak.awakeKinematic;
         state.counters["awake_kinematic_end"] = end.awakeKinematic;
         state.ResumeTiming();

@@ -9,6 +9,8 @@
 // not) and live_objects_peak; stolen_voices; nukes, rigs and drops for orientation.
 #include <benchmark/benchmark.h>
 
+#include "PhysicsStopwatch.h"
+
 #include <algorithm>
 #include <chrono>
 #include <typeindex>
@@ -30,29 +32,6 @@ using namespace ct;
 using Clock = std::chrono::steady_clock;
 constexpr float DT = 1.0f / 60.0f;
 
-// Services get their fixed-step callbacks in the order they were added: one stopwatch added
-// before the physics and one after bracket the simulation step.
-struct StepClock {
-    Clock::time_point started;
-    double seconds = 0;
-};
-class StepStart : public Service {
-public:
-    explicit StepStart(StepClock& c) : c_(c) {}
-    void FixedStep(float) override { c_.started = Clock::now(); }
-
-private:
-    StepClock& c_;
-};
-class StepStop : public Service {
-public:
-    explicit StepStop(StepClock& c) : c_(c) {}
-    void FixedStep(float) override { c_.seconds += std::chrono::duration<double>(Clock::now() - c_.started).count(); }
-
-private:
-    StepClock& c_;
-};
-
 int EntryNamed(const BombUIManager& catalogue, const std::string& name) {
     for (size_t i = 0; i < catalogue.bombs.size(); ++i)
         if (catalogue.bombs[i].bombName == name) return static_cast<int>(i);
@@ -66,10 +45,9 @@ void BM_StressScene(benchmark::State& state) {
         o.assetsRoot = std::string(CT_SOURCE_DIR) + "/assets";
         o.logToStderr = false;
         World w(o);
-        StepClock pc;
-        w.AddService(std::type_index(typeid(StepStart)), std::make_unique<StepStart>(pc));
+        PhysicsStopwatch pc;
+        pc.Install(w);
         auto& physicsWorld = w.GetService<PhysicsWorld>();
-        w.AddService(std::type_index(typeid(StepStop)), std::make_unique<StepStop>(pc));
         auto& audio = w.GetService<AudioService>();
         w.LoadSceneNow("scenes/MainGame.json");
         for (int i = 0; i < 3; ++i) w.Step(DT);

@@ -299,13 +299,6 @@ public:
     void RemoveCollider(Collider* c);
     // Rebuilds a collider's shape now (mesh reassigned, size changed).
     void RebuildCollider(Collider* c);
-    // The simulation's population now: bodies, and those of them that are awake (kinematic ones
-    // apart), for benchmarks and the frame overlay.
-    struct Stats {
-        int bodies = 0, awakeDynamic = 0, awakeKinematic = 0, colliders = 0;
-        int examinedPairs = 0;  // pairs of nearby objects the simulation keeps looking at
-    };
-    Stats GetStats() const;
     // Wakes the dynamic bodies whose boxes meet the world box (after a terrain window was written).
     void WakeBodiesIn(Vec3 min, Vec3 max);
     // Puts static colliders and kinematic bodies where their transforms are (done before each step
@@ -313,9 +306,11 @@ public:
     void SyncTransforms();
 
     // What the simulation holds now: bodies in it (kinematic ones included), the dynamic ones, the
-    // dynamic ones awake, and colliders with a shape. For overlays and load tests.
+    // dynamic ones awake, the kinematic ones awake, colliders with a shape, and the pairs of nearby
+    // objects it keeps looking at. For overlays, benchmarks and load tests.
     struct Counts {
-        int bodies = 0, dynamicBodies = 0, awakeBodies = 0, colliders = 0;
+        int bodies = 0, dynamicBodies = 0, awakeBodies = 0, awakeKinematic = 0, colliders = 0;
+        int examinedPairs = 0;
     };
     Counts counts() const;
 

@@ -81,12 +81,12 @@ TEST_F(PhysicsTest, StillPairsAreKeptForTheEntryHooksSomebodyListensTo) {
     }
     (void)wall;
     // The quiet car driven into the ground adds no pair to look at.
-    int pairs = world->GetService<PhysicsWorld>().GetStats().examinedPairs;
+    int pairs = world->GetService<PhysicsWorld>().counts().examinedPairs;
     for (int i = 0; i < 10; ++i) {
         quiet->MovePosition({36, 5.5f - 0.2f * static_cast<float>(i), 40});
         world->Step(DT);
     }
-    EXPECT_EQ(world->GetService<PhysicsWorld>().GetStats().examinedPairs, pairs);
+    EXPECT_EQ(world->GetService<PhysicsWorld>().counts().examinedPairs, pairs);
     EXPECT_EQ(rigHears->collisions, 1) << "a kinematic listener still meets a static wall";
     EXPECT_EQ(carHears->triggers, 1) << "a kinematic trigger that listens meets the ground once";
     EXPECT_EQ(playerHears->triggers, 1) << "a growing still trigger reaches a kinematic body";
@@ -101,18 +101,18 @@ TEST_F(PhysicsTest, ATerrainWriteWakesFallingBodiesOnlyAndKinematicOnesSleepAgai
     Rigidbody* loose = DynamicBox({36, 6, 32}, {0.5f, 0.5f, 0.5f}, 1, "Loose");
     Run(4);
     auto& physics = world->GetService<PhysicsWorld>();
-    EXPECT_EQ(physics.GetStats().awakeKinematic, 0);
-    EXPECT_EQ(physics.GetStats().awakeDynamic, 0) << "the loose box came to rest";
+    EXPECT_EQ(physics.counts().awakeKinematic, 0);
+    EXPECT_EQ(physics.counts().awakeBodies, 0) << "the loose box came to rest";
     TerrainData* d = t->data();
     HeightGrid g = d->GetHeights(26, 26, 14, 14);
     for (float& v : g.values) v -= 0.05f;
     ASSERT_TRUE(d->SetHeights(26, 26, g));
     world->Step(DT);
-    EXPECT_EQ(physics.GetStats().awakeKinematic, 0) << "kinematic parts do not fall, so they are not woken";
-    EXPECT_EQ(physics.GetStats().awakeDynamic, 1);
+    EXPECT_EQ(physics.counts().awakeKinematic, 0) << "kinematic parts do not fall, so they are not woken";
+    EXPECT_EQ(physics.counts().awakeBodies, 1);
     Run(4);
     EXPECT_LT(loose->transform().position().y, 5.3f) << "the loose box fell into the lowered ground";
-    EXPECT_EQ(physics.GetStats().awakeDynamic, 0);
+    EXPECT_EQ(physics.counts().awakeBodies, 0);
 }
 
 }  // namespace

@@ -97,38 +97,22 @@ private:
     uint8_t hooks_ = HOOK_ALL;    // a component of unknown class is asked every frame
 };
 
-// A class defines a hook when taking the hook's address through it does not give Component's own.
-// A hook redeclared out of reach (private) cannot be compared and counts as defined.
+// A class defines a hook when taking the hook's address through it does not give Component's own
+// (of type `sig`). A hook redeclared out of reach (private) cannot be compared and counts as defined.
+#define CT_HOOK_BIT(name, sig, bit)                                                                      \
+    [] {                                                                                                 \
+        if constexpr (requires { &T::name; }) return std::is_same_v<decltype(&T::name), sig> ? 0 : (bit); \
+        else return (bit);                                                                               \
+    }()
+
 template <class T>
 constexpr uint8_t Component::HooksOf() {
-    uint8_t m = 0;
-    if constexpr (requires { &T::FixedUpdate; }) {
-        if constexpr (!std::is_same_v<decltype(&T::FixedUpdate), void (Component::*)()>) m |= HOOK_FIXED_UPDATE;
-    } else {
-        m |= HOOK_FIXED_UPDATE;
-    }
-    if constexpr (requires { &T::Update; }) {
-        if constexpr (!std::is_same_v<decltype(&T::Update), void (Component::*)()>) m |= HOOK_UPDATE;
-    } else {
-        m |= HOOK_UPDATE;
-    }
-    if constexpr (requires { &T::LateUpdate; }) {
-        if constexpr (!std::is_same_v<decltype(&T::LateUpdate), void (Component::*)()>) m |= HOOK_LATE_UPDATE;
-    } else {
-        m |= HOOK_LATE_UPDATE;
-    }
-    if constexpr (requires { &T::OnCollisionEnter; }) {
-        if constexpr (!std::is_same_v<decltype(&T::OnCollisionEnter), void (Component::*)(const Collision&)>)
-            m |= HOOK_COLLISION_ENTER;
-    } else {
-        m |= HOOK_COLLISION_ENTER;
-    }
-    if constexpr (requires { &T::OnTriggerEnter; }) {
-        if constexpr (!std::is_same_v<decltype(&T::OnTriggerEnter), void (Component::*)(Collider&)>) m |= HOOK_TRIGGER_ENTER;
-    } else {
-        m |= HOOK_TRIGGER_ENTER;
-    }
-    return m;
+    return static_cast<uint8_t>(CT_HOOK_BIT(FixedUpdate, void (Component::*)(), HOOK_FIXED_UPDATE) |
+                                CT_HOOK_BIT(Update, void (Component::*)(), HOOK_UPDATE) |
+                                CT_HOOK_BIT(LateUpdate, void (Component::*)(), HOOK_LATE_UPDATE) |
+                                CT_HOOK_BIT(OnCollisionEnter, void (Component::*)(const Collision&), HOOK_COLLISION_ENTER) |
+                                CT_HOOK_BIT(OnTriggerEnter, void (Component::*)(Collider&), HOOK_TRIGGER_ENTER));
 }
+#undef CT_HOOK_BIT
 
 }  // namespace ct

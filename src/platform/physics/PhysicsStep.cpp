@@ -14,8 +14,11 @@ PhysicsWorld::Counts PhysicsWorld::counts() const {
         if (!b->kinematic) {
             ++c.dynamicBodies;
             if (b->body->isActive()) ++c.awakeBodies;
+        } else if (b->body->isActive()) {
+            ++c.awakeKinematic;
         }
     }
+    c.examinedPairs = impl_->broadphase.getOverlappingPairCache()->getNumOverlappingPairs();
     for (const auto& r : impl_->colliders)
         if (r->shape) ++c.colliders;
     return c;

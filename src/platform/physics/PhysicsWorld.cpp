@@ -250,17 +250,4 @@ void PhysicsWorld::WakeBodiesIn(Vec3 min, Vec3 max) {
 
 void PhysicsWorld::SyncTransforms() { impl_->Sync(false, 0); }
 
-PhysicsWorld::Stats PhysicsWorld::GetStats() const {
-    Stats s;
-    s.colliders = static_cast<int>(impl_->colliders.size());
-    s.examinedPairs = impl_->broadphase.getOverlappingPairCache()->getNumOverlappingPairs();
-    for (const auto& b : impl_->bodies) {
-        ++s.bodies;
-        if (!b->inWorld || !b->body->isActive()) continue;
-        if (b->kinematic) ++s.awakeKinematic;
-        else ++s.awakeDynamic;
-    }
-    return s;
-}
-
 }  // namespace ct

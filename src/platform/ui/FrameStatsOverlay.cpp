@@ -23,9 +23,10 @@ FrameStatsOverlay::Figures FrameStatsOverlay::Measure() const {
         f.shadowTriangles = s.shadowTriangles;
         f.renderScale = s.renderScale;
     }
-    for (Rigidbody* b : world_.FindObjectsOfType<Rigidbody>()) {
-        ++f.bodies;
-        if (!b->isKinematic && !b->IsSleeping()) ++f.awakeBodies;
+    if (PhysicsWorld* p = world_.FindService<PhysicsWorld>()) {
+        PhysicsWorld::Counts c = p->counts();
+        f.bodies = c.bodies;
+        f.awakeBodies = c.awakeBodies;
     }
     for (AudioSource* a : world_.FindObjectsOfType<AudioSource>()) f.voices += a->playingVoiceCount();
     return f;

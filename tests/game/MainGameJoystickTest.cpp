@@ -3,41 +3,22 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
 
+#include "MainGameFixture.h"
 #include "game/camera/CameraJoystick.h"
-#include "platform/core.h"
-#include "platform/input.h"
-#include "platform/ui.h"
 
 namespace ct::test {
 namespace {
 
-constexpr float DT = 1.0f / 60.0f;
-const std::string ASSETS = std::string(CT_SOURCE_DIR) + "/assets";
-
-class MainGameJoysticks : public ::testing::Test {
+class MainGameJoysticks : public MainGame {
 protected:
     void SetUp() override {
-        WorldOptions o;
-        o.assetsRoot = ASSETS;
-        o.logToStderr = false;
-        world = std::make_unique<World>(o);
-        std::ifstream in(ASSETS + "/build.json");
-        ASSERT_TRUE(in);
-        std::vector<std::string> list;
-        Json build = Json::parse(in);
-        for (auto& s : build.at("scenes")) list.push_back(s.get<std::string>());
-        world->SetBuildList(list);
-        world->LoadSceneNow("MainGame");
-        Step(3);
+        MainGame::SetUp();
+        if (HasFatalFailure()) return;
         auto* joystick = world->FindObjectOfType<CameraJoystick>();
         ASSERT_NE(joystick, nullptr);
         rig = joystick->cameraTransform.get();
         ASSERT_NE(rig, nullptr);
-    }
-    void Step(int frames) {
-        for (int i = 0; i < frames; ++i) world->Step(DT);
     }
     // Holds a finger at `offset` (a fraction of the half-size) from the pad's centre for half a second.
     void Hold(const std::string& pad, Vec2 offset) {
@@ -53,7 +34,6 @@ protected:
     }
     static Vec3 Flat(Vec3 v) { return Vec3{v.x, 0, v.z}.Normalized(); }
 
-    std::unique_ptr<World> world;
     Transform* rig = nullptr;
 };
 
