@@ -13,20 +13,13 @@
 
 #include "platform/storage.h"
 #include "support/TempDir.h"
+#include "support/TestData.h"
 
 namespace fs = std::filesystem;
 
 namespace ct::test {
 namespace {
 
-// The shared test data sits beside the repository (or a few folders up from a work tree);
-// CT_TESTDATA names it elsewhere.
-fs::path SuiteDir() {
-    if (const char* env = std::getenv("CT_TESTDATA")) return fs::path(env) / "pngsuite";
-    for (fs::path p = fs::path(CT_SOURCE_DIR); !p.empty() && p != p.root_path(); p = p.parent_path())
-        if (fs::exists(p / "shared/testdata/pngsuite")) return p / "shared/testdata/pngsuite";
-    return "shared/testdata/pngsuite";
-}
 
 std::vector<uint8_t> ReadAll(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -150,8 +143,8 @@ bool ReferenceDecode(const std::vector<uint8_t>& f, Reference& out) {
 }
 
 TEST(ImageCodec, EveryValidSuiteFileDecodesToTheReferencePixelsAndEveryCorruptOneIsRefused) {
-    fs::path dir = SuiteDir();
-    ASSERT_TRUE(fs::exists(dir)) << dir;
+    fs::path dir = SharedTestData("pngsuite");
+    if (dir.empty()) GTEST_SKIP() << "the PNG suite is not beside the repository (CT_TESTDATA names it)";
     int valid = 0, corrupt = 0;
     for (const auto& e : fs::directory_iterator(dir)) {
         std::string name = e.path().filename().string();
@@ -246,11 +239,19 @@ TEST(ImageCodec, BaselineAndProgressiveJpegDecodeUprightWithTheirColours) {
     }
 }
 
+// A 32 × 32 picture with an alpha gradient, encoded here, so these tests need no outside file.
 std::vector<uint8_t> ValidPng() {
-    DecodedImage img;
-    std::string error;
-    EXPECT_TRUE(ImageCodec::DecodeFile((SuiteDir() / "basn6a08.png").string(), img, error)) << error;
-    return ImageCodec::EncodePng(img.width, img.height, img.rgba);
+    const int w = 32, h = 32;
+    std::vector<uint8_t> rgba(static_cast<size_t>(w) * h * 4);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint8_t* p = &rgba[(static_cast<size_t>(y) * w + x) * 4];
+            p[0] = static_cast<uint8_t>(x * 8);
+            p[1] = static_cast<uint8_t>(y * 8);
+            p[2] = static_cast<uint8_t>((x ^ y) * 8);
+            p[3] = static_cast<uint8_t>(255 - x * 4);
+        }
+    return ImageCodec::EncodePng(w, h, rgba);
 }
 
 TEST(ImageCodec, TruncatedFilesAreErrorsNeverHalfPictures) {

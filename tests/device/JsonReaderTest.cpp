@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "platform/json.h"
+#include "support/TestData.h"
 
 namespace ct::test {
 namespace {
@@ -19,18 +20,9 @@ std::string ReadAll(const std::filesystem::path& p) {
 }
 
 // y_ files must be read, n_ files refused; i_ files may go either way but must not crash.
-// The suite is shared test data kept beside the repository (CT_TESTDATA names another place).
-std::filesystem::path SuiteFolder() {
-    std::vector<std::filesystem::path> places;
-    if (const char* env = std::getenv("CT_TESTDATA")) places.emplace_back(env);
-    for (const char* up : {"/../shared/testdata", "/../../shared/testdata"}) places.emplace_back(std::string(CT_SOURCE_DIR) + up);
-    for (auto& p : places)
-        if (std::filesystem::is_directory(p / "json-test-suite/test_parsing")) return p / "json-test-suite/test_parsing";
-    return {};
-}
 
 TEST(JsonReader, ConformanceSuite) {
-    std::filesystem::path dir = SuiteFolder();
+    std::filesystem::path dir = SharedTestData("json-test-suite/test_parsing");
     if (dir.empty()) GTEST_SKIP() << "the JSON conformance suite is not beside the repository";
     int yes = 0, no = 0, either = 0;
     for (auto& e : std::filesystem::directory_iterator(dir)) {
