@@ -12,7 +12,7 @@
 
 namespace scene {
 
-// The catalogue entries, in the order they follow the missile entries.
+// The catalogue entries, in the order they follow the others.
 std::vector<CatalogueEntry> BombsEntries();
 // Water towers, billboards and bunkers placed in the gaps of the outer streets.
 std::vector<J> BombsLandmarks();
