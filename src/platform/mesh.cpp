@@ -2,10 +2,12 @@
 //
 // Built-in shapes follow the engine's convention for front faces: triangles wind clockwise when
 // seen from outside, so that Cross(b − a, c − a) points outwards.
+#include <algorithm>
 #include "mesh.h"
 
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 namespace ct {
@@ -62,6 +64,14 @@ void AddDisc(Mesh& m, float radius, float y, int segments) {
         m.triangles.insert(m.triangles.end(), {center, center + 1 + s, center + 2 + s});
 }
 
+float FiniteFloat(const Json& v, const std::string& what, const std::string& path) {
+    if (!v.is_number()) throw AssetError(path + ": '" + what + "' holds a non-number");
+    double d = v.get<double>();
+    if (!std::isfinite(d) || std::fabs(d) > std::numeric_limits<float>::max())
+        throw AssetError(path + ": '" + what + "' holds " + v.dump() + ", not a finite number");
+    return static_cast<float>(d);
+}
+
 std::vector<float> ReadFlat(const Json& j, int per, const std::string& what, const std::string& path) {
     std::vector<float> out;
     if (!j.is_array()) throw AssetError(path + ": '" + what + "' must be a list");
@@ -69,11 +79,10 @@ std::vector<float> ReadFlat(const Json& j, int per, const std::string& what, con
         if (e.is_array()) {
             if (static_cast<int>(e.size()) != per) throw AssetError(path + ": each of '" + what + "' needs " + std::to_string(per) + " numbers");
             for (const auto& v : e) {
-                if (!v.is_number()) throw AssetError(path + ": '" + what + "' holds a non-number");
-                out.push_back(v.get<float>());
+                out.push_back(FiniteFloat(v, what, path));
             }
         } else if (e.is_number()) {
-            out.push_back(e.get<float>());
+            out.push_back(FiniteFloat(e, what, path));
         } else {
             throw AssetError(path + ": '" + what + "' holds a non-number");
         }
@@ -103,7 +112,64 @@ void Mesh::RecalculateNormals() {
     MarkChanged();
 }
 
-void Mesh::RecalculateBounds() {
+std::pair<uint32_t, uint32_t> Mesh::RecalculateNormalsAround(const std::vector<uint32_t>& moved) {
+    size_t n = vertices.size();
+    if (normals.size() != n || starTopology_ != topologyVersion_ || starStart_.size() != n + 1) {
+        if (normals.size() != n) {
+            RecalculateNormals();
+            return {0, static_cast<uint32_t>(n)};
+        }
+        starStart_.assign(n + 1, 0);
+        for (size_t i = 0; i + 2 < triangles.size(); i += 3)
+            for (int k = 0; k < 3; ++k)
+                if (triangles[i + k] < n) ++starStart_[triangles[i + k] + 1];
+        for (size_t v = 0; v < n; ++v) starStart_[v + 1] += starStart_[v];
+        starTris_.assign(starStart_[n], 0);
+        std::vector<uint32_t> fill(starStart_.begin(), starStart_.end() - 1);
+        for (size_t i = 0; i + 2 < triangles.size(); i += 3)
+            for (int k = 0; k < 3; ++k)
+                if (triangles[i + k] < n) starTris_[fill[triangles[i + k]]++] = static_cast<uint32_t>(i);
+        starTopology_ = topologyVersion_;
+        mark_.assign(n, 0);
+        markRound_ = 0;
+    }
+    if (++markRound_ == 0) {
+        std::fill(mark_.begin(), mark_.end(), 0);
+        markRound_ = 1;
+    }
+    // The vertices whose normal can change: those of every triangle around a moved vertex.
+    std::vector<uint32_t> affected;
+    for (uint32_t v : moved) {
+        if (v >= n) continue;
+        for (uint32_t s = starStart_[v]; s < starStart_[v + 1]; ++s) {
+            uint32_t t = starTris_[s];
+            for (int k = 0; k < 3; ++k) {
+                uint32_t w = triangles[t + k];
+                if (w < n && mark_[w] != markRound_) {
+                    mark_[w] = markRound_;
+                    affected.push_back(w);
+                }
+            }
+        }
+    }
+    uint32_t lo = static_cast<uint32_t>(n), hi = 0;
+    for (uint32_t v : affected) {
+        lo = std::min(lo, v);
+        hi = std::max(hi, v + 1);
+        Vec3 sum{};
+        for (uint32_t s = starStart_[v]; s < starStart_[v + 1]; ++s) {
+            uint32_t t = starTris_[s];
+            uint32_t a = triangles[t], b = triangles[t + 1], c = triangles[t + 2];
+            if (a >= n || b >= n || c >= n) continue;
+            sum += Vec3::Cross(vertices[b] - vertices[a], vertices[c] - vertices[a]);
+        }
+        float m = sum.Magnitude();
+        normals[v] = m > 1e-12f ? sum / m : Vec3{};
+    }
+    return lo < hi ? std::pair{lo, hi} : std::pair{0u, 0u};
+}
+
+void Mesh::RecalculateBounds(bool markChanged) {
     if (vertices.empty()) {
         bounds = {};
     } else {
@@ -115,7 +181,7 @@ void Mesh::RecalculateBounds() {
         bounds.center = (lo + hi) * 0.5f;
         bounds.extents = (hi - lo) * 0.5f;
     }
-    MarkChanged();
+    if (markChanged) MarkChanged();
 }
 
 std::shared_ptr<Mesh> Mesh::Clone() const {
@@ -246,6 +312,7 @@ namespace {
 std::shared_ptr<Mesh> ReadMeshObject(const Json& j, const std::string& path) {
     if (!j.is_object()) throw AssetError(path + ": not a JSON object");
     auto m = std::make_shared<Mesh>();
+    if (j.contains("name") && !j["name"].is_string()) throw AssetError(path + ": 'name' must be a string");
     m->name = j.value("name", path);
     if (!j.contains("vertices") || !j.contains("triangles")) throw AssetError(path + ": needs 'vertices' and 'triangles'");
     std::vector<float> v = ReadFlat(j["vertices"], 3, "vertices", path);

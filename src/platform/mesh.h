@@ -29,7 +29,9 @@ struct Bounds {
 
 // Vertex positions, normals, texture coordinates and colours in the object's local space, and
 // triangles as index triples. Whoever changes the arrays calls MarkChanged() (the Recalculate*
-// operations do), so that uploads and collider rebuilds notice.
+// operations do), so that uploads and collider rebuilds notice. Code that only moved some
+// vertices, keeping the triangles, may call MarkVerticesChanged(first, count) instead: uploads and
+// colliders that saw the version just before then look at that range only.
 class Mesh : public Asset {
 public:
     std::string name;
@@ -44,9 +46,34 @@ public:
     std::vector<std::shared_ptr<Mesh>> lods;
 
     void RecalculateNormals();
-    void RecalculateBounds();
-    void MarkChanged() { ++version_; }
+    // markChanged false: for code that marks its own change (MarkVerticesChanged).
+    void RecalculateBounds(bool markChanged = true);
+    void MarkChanged() {
+        ++version_;
+        topologyVersion_ = version_;
+    }
+    void MarkVerticesChanged(uint32_t first, uint32_t count) {
+        ++version_;
+        lastChange_ = {version_, first, count};
+    }
     uint64_t version() const { return version_; }
+    // Changes when anything but vertex positions and normals may have changed (MarkChanged).
+    uint64_t topologyVersion() const { return topologyVersion_; }
+    // The vertices that version `seen` + 1 moved: all of them unless that step was a
+    // MarkVerticesChanged.
+    void ChangedSince(uint64_t seen, uint32_t& first, uint32_t& count) const {
+        if (lastChange_.version == version_ && seen + 1 == version_) {
+            first = lastChange_.first;
+            count = lastChange_.count;
+        } else {
+            first = 0;
+            count = static_cast<uint32_t>(vertices.size());
+        }
+    }
+    // Normals of the vertices sharing a triangle with a moved one, as RecalculateNormals would
+    // give them; the others stay. Does not mark the mesh changed. Returns the first and one past
+    // the last vertex whose normal it set (an empty range when nothing moved).
+    std::pair<uint32_t, uint32_t> RecalculateNormalsAround(const std::vector<uint32_t>& moved);
     int vertexCount() const { return static_cast<int>(vertices.size()); }
     std::shared_ptr<Mesh> Clone() const;
 
@@ -62,6 +89,16 @@ public:
 
 private:
     uint64_t version_ = 1;
+    uint64_t topologyVersion_ = 1;
+    struct Change {
+        uint64_t version = 0;
+        uint32_t first = 0, count = 0;
+    } lastChange_;
+    // For each vertex, the first of its triangles in starTris_ (CSR form), built on demand.
+    std::vector<uint32_t> starStart_, starTris_;
+    uint64_t starTopology_ = 0;
+    std::vector<uint32_t> mark_;
+    uint32_t markRound_ = 0;
 };
 
 // The mesh an object draws and collides with. `sharedMesh` may be shared by many objects;

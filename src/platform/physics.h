@@ -49,9 +49,7 @@
 //    body or a trigger that is never moved reports no entry with static colliders it was placed in.
 //  - Pairs in which no side is a dynamic body exist only for their entry hooks, so they are left
 //    out when no component of either side defines the hook (OnCollisionEnter for solid pairs,
-//    OnTriggerEnter for trigger pairs), judged when the two first come near each other. A trigger
-//    meets a static collider (one without a body) only when the trigger is carried by a dynamic
-//    body: a moving kinematic trigger, such as a car's, reports no entry with the ground.
+//    OnTriggerEnter for trigger pairs), judged when the two first come near each other.
 //  - Dynamic bodies use continuous collision detection: a body that moves more than half its
 //    thinnest side in one step is swept, so thrown parts and fragments do not pass the ground.
 //  - A height write on a terrain wakes the bodies above its window and drops their contact points
@@ -305,6 +303,7 @@ public:
     // apart), for benchmarks and the frame overlay.
     struct Stats {
         int bodies = 0, awakeDynamic = 0, awakeKinematic = 0, colliders = 0;
+        int examinedPairs = 0;  // pairs of nearby objects the simulation keeps looking at
     };
     Stats GetStats() const;
     // Wakes the dynamic bodies whose boxes meet the world box (after a terrain window was written).

@@ -119,6 +119,10 @@ public:
 
     // Called after every height write with its window (the collider wakes bodies there).
     int AddHeightsListener(std::function<void(const TerrainRect&)> fn);
+    // The lowest and highest value of the last SetHeights, for listeners: read from the written
+    // grid, so a listener need not walk the map's rows again (far apart on a big map).
+    float lastWriteMin() const { return lastWriteMin_; }
+    float lastWriteMax() const { return lastWriteMax_; }
     void RemoveHeightsListener(int id);
 
 private:
@@ -133,6 +137,7 @@ private:
     uint64_t heightsVersion_ = 1, alphaVersion_ = 1, sizeVersion_ = 1;
     std::vector<std::pair<int, std::function<void(const TerrainRect&)>>> listeners_;
     int nextListener_ = 1;
+    float lastWriteMin_ = 0, lastWriteMax_ = 0;
 };
 
 // The terrain of an object. Its corner (column 0, row 0) is at the object's world position; the
@@ -144,6 +149,12 @@ private:
 //     "layers": [{"texture": "textures/grass.png", "color": [1,1,1], "tileSize": [10, 10]}, …]}}
 // (add a TerrainCollider beside it for collisions). A resolution below 2 (the default, for
 // terrains made in code that are given their data) means no terrain data is built.
+// The largest maps a scene file may ask for: 4097² heights are 64 MB, 2048² alpha samples of 16
+// layers 256 MB.
+constexpr int MAX_TERRAIN_RESOLUTION = 4097;
+constexpr int MAX_ALPHAMAP_RESOLUTION = 2048;
+constexpr int MAX_TERRAIN_LAYERS = 16;
+
 class Terrain : public Component {
 public:
     int resolution = 0;

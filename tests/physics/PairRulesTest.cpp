@@ -48,13 +48,19 @@ TEST_F(PhysicsTest, StillPairsAreKeptForTheEntryHooksSomebodyListensTo) {
     Rigidbody* rig = DynamicSphere({6, 9, 10}, 1, "Rig");
     rig->isKinematic = true;
     auto* rigHears = rig->gameObject()->AddComponent<Entries>();
-    // A kinematic car with a trigger sphere that listens, driven along the ground.
+    // A kinematic car with a trigger sphere that listens, driven along the ground, and one that
+    // does not listen (its pairs are left out).
     Rigidbody* car = DynamicBox({30, 5.5f, 30}, {1, 1, 2}, 1, "Car");
     car->isKinematic = true;
     auto* zone = car->gameObject()->AddComponent<SphereCollider>();
     zone->isTrigger = true;
     zone->radius = 3;
     auto* carHears = car->gameObject()->AddComponent<Entries>();
+    Rigidbody* quiet = DynamicBox({30, 30, 40}, {1, 1, 2}, 1, "Quiet car");
+    quiet->isKinematic = true;
+    auto* quietZone = quiet->gameObject()->AddComponent<SphereCollider>();
+    quietZone->isTrigger = true;
+    quietZone->radius = 3;
     // A still trigger without a body that grows over a kinematic body, like a shock wave.
     GameObject* wave = world->CreateGameObject("Wave");
     wave->transform.SetPosition({50, 8, 50});
@@ -69,12 +75,20 @@ TEST_F(PhysicsTest, StillPairsAreKeptForTheEntryHooksSomebodyListensTo) {
     for (int i = 0; i < 60; ++i) {
         rig->MovePosition({6 + 0.1f * static_cast<float>(i), 9, 10});
         car->MovePosition({30 + 0.1f * static_cast<float>(i), 5.5f, 30});
+        quiet->MovePosition({30 + 0.1f * static_cast<float>(i), 30, 40});
         wave->transform.SetLocalScale(Vec3{1, 1, 1} * (1 + 0.5f * static_cast<float>(i)));
         world->Step(DT);
     }
     (void)wall;
+    // The quiet car driven into the ground adds no pair to look at.
+    int pairs = world->GetService<PhysicsWorld>().GetStats().examinedPairs;
+    for (int i = 0; i < 10; ++i) {
+        quiet->MovePosition({36, 5.5f - 0.2f * static_cast<float>(i), 40});
+        world->Step(DT);
+    }
+    EXPECT_EQ(world->GetService<PhysicsWorld>().GetStats().examinedPairs, pairs);
     EXPECT_EQ(rigHears->collisions, 1) << "a kinematic listener still meets a static wall";
-    EXPECT_EQ(carHears->triggers, 0) << "a kinematic trigger does not report the ground it drives over";
+    EXPECT_EQ(carHears->triggers, 1) << "a kinematic trigger that listens meets the ground once";
     EXPECT_EQ(playerHears->triggers, 1) << "a growing still trigger reaches a kinematic body";
 }
 

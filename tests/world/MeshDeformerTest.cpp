@@ -110,5 +110,49 @@ TEST_F(MeshDeformerTest, ResetMeshRestoresTheFirstFrameShapeAndCollider) {
     EXPECT_NEAR(d->deformingMesh->bounds.extents.y, 0, 1e-6);
 }
 
+// A dent recomputes only what it moved; what it leaves must be what a full rebuild gives, and the
+// collider must follow dents that go far past the box its tree was first made for.
+TEST_F(MeshDeformerTest, RepeatedDentsMatchAFullRebuildAndTheColliderKeepsUp) {
+    GameObject* go = Plate("Wall", {0, 0, 0}, Mesh::Plane(10, 40));
+    auto* d = go->GetComponent<MeshDeformer>();
+    world->Step(DT);
+    Mesh& m = *d->deformingMesh;
+    struct Dent {
+        Vec3 at;
+        float radius, depth;
+    } dents[] = {{{0, 0, 0}, 2, 0.3f}, {{1.5f, 0, 0.5f}, 1.5f, 0.4f}, {{-3, 0, 2}, 3, 0.2f}, {{0, -0.3f, 0}, 2.5f, 3},
+                 {{4.8f, 0, -4.8f}, 1, 0.5f}, {{0, -3, 0}, 1.2f, 4}};
+    for (const Dent& dent : dents) {
+        SCOPED_TRACE(dent.depth);
+        d->MakeCrater(dent.at, dent.radius, dent.depth);
+        Mesh full = *m.Clone();
+        full.RecalculateNormals();
+        full.RecalculateBounds();
+        for (size_t i = 0; i < m.normals.size(); ++i)
+            ASSERT_LT(Vec3::Distance(m.normals[i], full.normals[i]), 1e-4f) << "vertex " << i;
+        EXPECT_LT(Vec3::Distance(m.bounds.min(), full.bounds.min()), 1e-5f);
+        EXPECT_LT(Vec3::Distance(m.bounds.max(), full.bounds.max()), 1e-5f);
+        // The collider is where the surface is, at the deepest point and off to the side.
+        for (Vec3 probe : {Vec3{dent.at.x, 0, dent.at.z}, Vec3{dent.at.x + dent.radius * 0.5f, 0, dent.at.z}}) {
+            if (std::fabs(probe.x) > 5 || std::fabs(probe.z) > 5) continue;
+            RaycastHit hit;
+            ASSERT_TRUE(Physics::Raycast(*world, Ray{probe + Vec3{0, 50, 0}, {0, -1, 0}}, hit));
+            float surface = -1e9f;
+            for (size_t t = 0; t + 2 < m.triangles.size(); t += 3) {
+                // The surface height under the probe from the triangle that holds it.
+                Vec3 a = m.vertices[m.triangles[t]], b = m.vertices[m.triangles[t + 1]], c = m.vertices[m.triangles[t + 2]];
+                Vec2 p{probe.x, probe.z}, A{a.x, a.z}, B{b.x, b.z}, C{c.x, c.z};
+                float den = (B.y - C.y) * (A.x - C.x) + (C.x - B.x) * (A.y - C.y);
+                if (std::fabs(den) < 1e-9f) continue;
+                float u = ((B.y - C.y) * (p.x - C.x) + (C.x - B.x) * (p.y - C.y)) / den;
+                float v = ((C.y - A.y) * (p.x - C.x) + (A.x - C.x) * (p.y - C.y)) / den;
+                if (u < -1e-4f || v < -1e-4f || u + v > 1 + 1e-4f) continue;
+                surface = std::max(surface, u * a.y + v * b.y + (1 - u - v) * c.y);
+            }
+            EXPECT_NEAR(hit.point.y, surface, 2e-3f);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace ct::test

@@ -1,5 +1,7 @@
 #include "MeshDeformer.h"
 
+#include <algorithm>
+
 #include "platform/physics.h"
 
 namespace ct {
@@ -28,11 +30,30 @@ void MeshDeformer::Refresh() {
 void MeshDeformer::MakeCrater(Vec3 position, float radius, float depth) {
     if (!ready_ || !deformingMesh) return;
     Vec3 p = transform().InverseTransformPoint(position);
-    for (Vec3& v : displacedVertices) {
+    moved_.clear();
+    for (size_t i = 0; i < displacedVertices.size(); ++i) {
+        Vec3& v = displacedVertices[i];
         float d = Vec3::Distance(p, v);
-        if (d < radius) v.y -= depth * (1 - d / radius);
+        if (d < radius) {
+            v.y -= depth * (1 - d / radius);
+            moved_.push_back(static_cast<uint32_t>(i));
+        }
     }
-    Refresh();
+    Mesh& m = *deformingMesh;
+    if (m.vertices.size() != displacedVertices.size()) {
+        Refresh();
+    } else if (!moved_.empty()) {
+        // Only what the dent moved travels on: those vertices, the normals around them, and one
+        // range of changed vertices for the uploads and the collider to look at.
+        for (uint32_t i : moved_) m.vertices[i] = displacedVertices[i];
+        auto [lo, hi] = m.RecalculateNormalsAround(moved_);
+        m.RecalculateBounds(false);
+        lo = std::min(lo, moved_.front());
+        hi = std::max(hi, moved_.back() + 1);
+        m.MarkVerticesChanged(lo, hi - lo);
+    } else {
+        m.MarkVerticesChanged(0, 0);  // a dent that moved nothing still counts as a refresh
+    }
     if (auto* mc = GetComponent<MeshCollider>()) {
         mc->sharedMesh = nullptr;
         mc->SetSharedMesh(deformingMesh);

@@ -25,6 +25,7 @@ public:
 private:
     void Refresh();
     bool ready_ = false;
+    std::vector<uint32_t> moved_;  // the vertices the last dent moved, in order
 };
 
 }  // namespace ct

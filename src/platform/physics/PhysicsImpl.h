@@ -44,6 +44,7 @@ struct ColRec {
     std::vector<int> meshIdx;
     std::unique_ptr<btTriangleIndexVertexArray> meshArray;
     Vec3 quantMin{}, quantMax{};  // inside the range the mesh tree was quantised for
+    uint64_t meshTopology = 0, meshVersion = 0;  // of the mesh the tree was built or refitted from
     btTransform offset = btTransform::getIdentity();  // centre offset in the object's frame
     btTransform childLocal = btTransform::getIdentity();
     uint64_t transformVersion = 0;

@@ -94,6 +94,13 @@ bool PhysicsWorld::Impl::SignatureChanged(ColRec* r) {
     return changed;
 }
 
+// Room around a mesh's box for the dents to come: a quarter of its largest side, at least 0.5.
+static Vec3 QuantMargin(Vec3 lo, Vec3 hi) {
+    Vec3 e = hi - lo;
+    float m = std::max(0.5f, 0.25f * std::max({e.x, e.y, e.z}));
+    return {m, m, m};
+}
+
 // A mesh whose vertices moved but whose triangles stayed (a dent) keeps its tree: the boxes of the
 // tree are refitted, which costs far less than building it again.
 bool PhysicsWorld::Impl::RefitMesh(ColRec* r, bool forDynamic) {
@@ -104,14 +111,17 @@ bool PhysicsWorld::Impl::RefitMesh(ColRec* r, bool forDynamic) {
     Vec3 S = r->c->transform().lossyScale();
     if ((S - r->scale).SqrMagnitude() > 1e-10f) return false;
     size_t nv = m->vertices.size();
-    if (nv * 3 != r->meshVerts.size() || m->triangles.size() != r->meshIdx.size()) return false;
-    for (size_t i = 0; i < r->meshIdx.size(); ++i)
-        if (static_cast<uint32_t>(r->meshIdx[i]) != m->triangles[i]) return false;
+    if (nv * 3 != r->meshVerts.size() || m->topologyVersion() != r->meshTopology) return false;
+    // Only the vertices changed since the tree last saw the mesh, when the mesh can tell them.
+    uint32_t first = 0, count = static_cast<uint32_t>(nv);
+    m->ChangedSince(r->meshVersion, first, count);
+    r->meshVersion = m->version();
+    size_t end = std::min(nv, static_cast<size_t>(first) + count);
     // The box of what moved (old and new places), and of the whole mesh.
     Vec3 lo{1e30f, 1e30f, 1e30f}, hi{-1e30f, -1e30f, -1e30f};
     Vec3 clo = lo, chi = hi;
     bool any = false;
-    for (size_t i = 0; i < nv; ++i) {
+    for (size_t i = first; i < end; ++i) {
         Vec3 v = Vec3::Scale(m->vertices[i], S);
         Vec3 old{r->meshVerts[3 * i], r->meshVerts[3 * i + 1], r->meshVerts[3 * i + 2]};
         if (v != old) {
@@ -122,9 +132,11 @@ bool PhysicsWorld::Impl::RefitMesh(ColRec* r, bool forDynamic) {
             r->meshVerts[3 * i + 1] = v.y;
             r->meshVerts[3 * i + 2] = v.z;
         }
-        lo = Vec3::Min(lo, v);
-        hi = Vec3::Max(hi, v);
     }
+    // The moved vertices decide whether the tree's quantised box still holds the mesh: the others
+    // were inside it already.
+    lo = clo;
+    hi = chi;
     Vec3 pad{0.01f, 0.01f, 0.01f};
     bool inside = lo.x >= r->quantMin.x && lo.y >= r->quantMin.y && lo.z >= r->quantMin.z && hi.x <= r->quantMax.x &&
                   hi.y <= r->quantMax.y && hi.z <= r->quantMax.z;
@@ -134,9 +146,17 @@ bool PhysicsWorld::Impl::RefitMesh(ColRec* r, bool forDynamic) {
         // Only the nodes over the moved part are refitted; the tree's quantisation still covers the mesh.
         bvh->partialRefitTree(ToBt(clo - pad), ToBt(chi + pad));
     } else {
-        bvh->refitTree(ToBt(lo - pad), ToBt(hi + pad));
-        r->quantMin = lo - pad;
-        r->quantMax = hi + pad;
+        // Quantise again over the whole mesh, with room for further dents.
+        Vec3 wlo{1e30f, 1e30f, 1e30f}, whi{-1e30f, -1e30f, -1e30f};
+        for (size_t i = 0; i < nv; ++i) {
+            Vec3 v{r->meshVerts[3 * i], r->meshVerts[3 * i + 1], r->meshVerts[3 * i + 2]};
+            wlo = Vec3::Min(wlo, v);
+            whi = Vec3::Max(whi, v);
+        }
+        Vec3 margin = QuantMargin(wlo, whi);
+        bvh->refitTree(ToBt(wlo - margin), ToBt(whi + margin));
+        r->quantMin = wlo - margin;
+        r->quantMax = whi + margin;
     }
     mc->builtConvex = mc->convex;
     return true;
@@ -252,11 +272,16 @@ void PhysicsWorld::Impl::BuildShape(ColRec* r, bool forDynamic) {
                 r->meshArray = std::make_unique<btTriangleIndexVertexArray>(
                     static_cast<int>(r->meshIdx.size() / 3), r->meshIdx.data(), 3 * static_cast<int>(sizeof(int)),
                     static_cast<int>(nv), r->meshVerts.data(), 3 * static_cast<int>(sizeof(float)));
-                r->shape.reset(new btBvhTriangleMeshShape(r->meshArray.get(), true));
+                // The tree is quantised over the mesh's box grown by a margin, so the dents that
+                // follow stay inside it and refit only the nodes over them.
                 btVector3 qmn, qmx;
-                r->shape->getAabb(btTransform::getIdentity(), qmn, qmx);
-                r->quantMin = FromBt(qmn);
-                r->quantMax = FromBt(qmx);
+                r->meshArray->calculateAabbBruteForce(qmn, qmx);
+                Vec3 margin = QuantMargin(FromBt(qmn), FromBt(qmx));
+                r->quantMin = FromBt(qmn) - margin;
+                r->quantMax = FromBt(qmx) + margin;
+                r->shape.reset(new btBvhTriangleMeshShape(r->meshArray.get(), true, ToBt(r->quantMin), ToBt(r->quantMax)));
+                r->meshTopology = m->topologyVersion();
+                r->meshVersion = m->version();
             }
             break;
         }
@@ -417,13 +442,7 @@ void PhysicsWorld::Impl::OnTerrainWrite(ColRec* r, const TerrainRect& rect) {
     int R = d->heightmapResolution();
     // A height outside the range the shape was made for needs a new shape (rare: the range
     // covers 0..1, what the deformation code writes).
-    bool outside = false;
-    const auto& h = d->heights();
-    for (int j = rect.y; j < rect.y + rect.height && !outside; ++j)
-        for (int i = rect.x; i < rect.x + rect.width; ++i) {
-            float v = h[static_cast<size_t>(j) * R + i];
-            if (v < r->minH || v > r->maxH) { outside = true; break; }
-        }
+    bool outside = d->lastWriteMin() < r->minH || d->lastWriteMax() > r->maxH;
     if (outside) service.RebuildCollider(r->c);
     Vec3 p = r->c->transform().position();
     Vec3 s = d->size();

@@ -58,8 +58,6 @@ bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProx
     bool dynamic0 = owner0 && !owner0->kinematic, dynamic1 = owner1 && !owner1->kinematic;
     if (!dynamic0 && !dynamic1) {
         // No side is pushed by the simulation, so the pair only matters for its entry hooks.
-        // A trigger against a static solid is not reported unless a body that falls carries it.
-        if (trig && ((!owner0 && !(c0 && c0->trigger)) || (!owner1 && !(c1 && c1->trigger)))) return false;
         uint8_t hook = trig ? Component::HOOK_TRIGGER_ENTER : Component::HOOK_COLLISION_ENTER;
         if (!HasReceiver(o0, hook) && !HasReceiver(o1, hook)) return false;
     }
@@ -255,6 +253,7 @@ void PhysicsWorld::SyncTransforms() { impl_->Sync(false, 0); }
 PhysicsWorld::Stats PhysicsWorld::GetStats() const {
     Stats s;
     s.colliders = static_cast<int>(impl_->colliders.size());
+    s.examinedPairs = impl_->broadphase.getOverlappingPairCache()->getNumOverlappingPairs();
     for (const auto& b : impl_->bodies) {
         ++s.bodies;
         if (!b->inWorld || !b->body->isActive()) continue;

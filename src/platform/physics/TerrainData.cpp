@@ -1,4 +1,5 @@
 // Terrain maps: windows checked against the maps, writes marked dirty, listeners told.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -23,7 +24,7 @@ void TerrainRect::Union(const TerrainRect& o) {
 void TerrainLayer::Describe(Schema<TerrainLayer>& s) {
     s.Field("texture", &TerrainLayer::texture);
     s.Field("color", &TerrainLayer::color);
-    s.Field("tileSize", &TerrainLayer::tileSize);
+    s.Field("tileSize", &TerrainLayer::tileSize).Positive();
     s.Field("tileOffset", &TerrainLayer::tileOffset);
 }
 
@@ -89,6 +90,9 @@ bool TerrainData::SetHeights(int x, int y, const HeightGrid& g) {
     for (int j = 0; j < g.height; ++j)
         std::memcpy(&heights_[static_cast<size_t>(y + j) * resolution_ + x], &g.values[static_cast<size_t>(j) * g.width],
                     sizeof(float) * static_cast<size_t>(g.width));
+    auto [lo, hi] = std::minmax_element(g.values.begin(), g.values.end());
+    lastWriteMin_ = *lo;
+    lastWriteMax_ = *hi;
     TerrainRect r{x, y, g.width, g.height};
     dirtyHeights_.Union(r);
     ++heightsVersion_;
@@ -173,6 +177,9 @@ bool TerrainData::LoadHeightsFile(const std::string& absolutePath) {
             heights_[i] = static_cast<float>(u) / 65535.0f;
         }
     }
+    auto [lo, hi] = std::minmax_element(heights_.begin(), heights_.end());
+    lastWriteMin_ = *lo;
+    lastWriteMax_ = *hi;
     TerrainRect r{0, 0, resolution_, resolution_};
     dirtyHeights_.Union(r);
     ++heightsVersion_;
