@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "scene/Bombs.h"
 #include "scene/Customise.h"
 #include "scene/Effects.h"
 #include "scene/Lasers.h"
@@ -697,6 +698,7 @@ J Scene() {
     AddComp(cam, Comp("Rigidbody", {{"isKinematic", true}, {"useGravity", false}}));
     AddComp(cam, Comp("KameraPembatas", {{"uiToShow", "Canvas/Boundary Warning"}, {"carTag", "pembatas"}}));
     AddComp(cam, Comp("SaveScreenshot", {{"screenFilePrefix", "screenshot_"}}));
+    AddChild(cam, PlayerTarget());
     objects.push_back(cam);
 
     J sun = Obj("Sun");
@@ -733,12 +735,14 @@ J Scene() {
                                                {"rumahZeroObject", "Canvas/Houses Zero"},
                                                {"pohonZeroObject", "Canvas/Trees Zero"},
                                                {"carZeroObject", "Canvas/Cars Zero"}}));
+    AddComp(settings, DebrisControls());
     objects.push_back(settings);
 
     std::vector<CatalogueEntry> entries = {{"Missile", "icon_missile", 5, "templates/missile.json", ""},
                                            {"Air Strike", "icon_plane_bomb", 5, "templates/missile_plane.json",
                                             "templates/bomber_plane.json"}};
     for (CatalogueEntry& e : LaserEntries()) entries.push_back(std::move(e));
+    for (const CatalogueEntry& e : BombsEntries()) entries.push_back(e);
     J game = Obj("GameManager");
     J bombs = J::array();
     for (size_t i = 0; i < entries.size(); ++i) {
@@ -930,6 +934,7 @@ J Scene() {
     }
     objects.push_back(bounds);
 
+    for (J& l : BombsLandmarks()) objects.push_back(std::move(l));
     objects.push_back(Interface(entries));
 
     J scene;
@@ -973,6 +978,8 @@ static int Run(int argc, char** argv) {
     ok &= Write(out / "templates" / "missile_plane.json",
                 MunitionTemplate({"Missile", "missile", "explosion", true, 6, 5, 0.05f, 0.18f, 2.4f}));
     ok &= Write(out / "templates" / "bomber_plane.json", PlaneTemplate());
+    for (const AssetFile& f : BombsMaterials()) ok &= Write(out / f.path, f.body);
+    for (const auto& [path, build] : BombsTemplates()) ok &= Write(out / path, build());
     for (const AssetFile& f : LaserAssets()) ok &= Write(out / f.path, f.body);
     ok &= Write(out / "scenes" / "MainGame.json", Scene());
     for (const AssetFile& f : CustomiseFiles()) ok &= Write(out / f.path, f.body);

@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "Atlas.h"
+#include "BombsMeshes.h"
 #include "ContentRandom.h"
 #include "MeshBuilder.h"
 
@@ -430,6 +431,7 @@ std::vector<GeneratedMesh> MeshLibrary::All() const {
     out.push_back({"road_straight", RoadTile("road_straight"), "asphalt"});
     out.push_back({"road_plain", RoadTile("road_plain"), "asphalt_plain"});
     out.push_back({"pavement_tile", PavementTile(), "pavement"});
+    for (GeneratedMesh& m : BombsMeshes()) out.push_back(std::move(m));
     return out;
 }
 

@@ -97,7 +97,9 @@ TEST_F(NuclearBombTest, ShockWavePlaysItsSoundEachTimeItReachesThePlayer) {
     sound->playOnAwake = false;
     sound->clip = Beep("shock", 5);
     wave->AddComponent<ShockWave>()->shockwaveSound = sound;
+    // Like the game's camera rig: a kinematic body.
     GameObject* player = Box("Player Rig", {5, 0, 0}, {0.5f, 0.5f, 0.5f}, "Player");
+    player->AddComponent<Rigidbody>()->isKinematic = true;
     GameObject* other = Box("Bystander", {0, 0, 3}, {0.5f, 0.5f, 0.5f}, "Untagged");
     (void)other;
     // The sphere (radius scale / 2) reaches the player's box near x = 4.75 after 9.5 seconds.

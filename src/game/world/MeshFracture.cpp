@@ -92,6 +92,9 @@ void MeshFracture::BuatPecahanDariTriangle(std::vector<Vec3> vertices, std::vect
     collider->SetConvex(true);
     // The collision shape is the triangle itself, thickened a little by the physics engine.
     collider->SetSharedMesh(fragMesh);
+    // The object's own colliders stay a second longer; the fragments start inside them and would
+    // be shot out of them (through the ground, as often as not).
+    for (Collider* own : gameObject()->GetComponents<Collider>()) Physics::IgnoreCollision(*collider, *own);
     body->mass = FRAGMENT_MASS;
     body->drag = FRAGMENT_DAMPING;
     body->angularDrag = FRAGMENT_DAMPING;

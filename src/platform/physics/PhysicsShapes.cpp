@@ -165,7 +165,7 @@ bool PhysicsWorld::Impl::RefitMesh(ColRec* r, bool forDynamic) {
 namespace {
 // Half the thickness given to a flat hull (a single triangle, a quad): without it a shard of
 // glass or a torn sheet would have no volume to rest on and would sink through the ground.
-constexpr float FLAT_HULL_HALF_THICKNESS = 0.01f;
+constexpr float FLAT_HULL_HALF_THICKNESS = 0.04f;
 
 // True when the points were flat and have been thickened.
 bool ThickenFlatHull(std::vector<btVector3>& pts) {
