@@ -148,7 +148,9 @@ J NukeBlast() {
     AddChild(root, light);
 
     J wave = ShapeObj("Shock Wave", "sphere", "fx_shockwave");
-    wave["scale"] = V3(0, 0, 0);
+    // The wave grows from nothing on its first frame; files refuse a zero scale, so it starts
+    // too small to see.
+    wave["scale"] = V3(0.001f, 0.001f, 0.001f);
     AddComp(wave, Comp("SphereCollider", {{"isTrigger", true}, {"radius", 0.5}}));
     AddComp(wave, Comp("Rigidbody", {{"isKinematic", true}, {"useGravity", false}}));
     AddComp(wave, Comp("AudioSource", {{"clip", "sounds/shockwave.wav"}, {"playOnAwake", false}, {"spatialBlend", 0},
