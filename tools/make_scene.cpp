@@ -665,6 +665,7 @@ J Interface(const std::vector<CatalogueEntry>& entries) {
     AddChild(ok, Label("Text", "OK", 30, "MiddleCenter", Fill(), C4(1, 1, 1), true));
     AddChild(popup, ok);
     AddChild(canvas, popup);
+    AddChild(canvas, CustomiseInterface());
     return canvas;
 }
 
@@ -725,6 +726,7 @@ J Scene() {
                                                {"pohonZeroObject", "Canvas/Trees Zero"},
                                                {"carZeroObject", "Canvas/Cars Zero"}}));
     objects.push_back(settings);
+    for (J& landmark : CustomiseLandmarks()) objects.push_back(landmark);
 
     std::vector<CatalogueEntry> entries = {{"Missile", "icon_missile", 5, "templates/missile.json", ""},
                                            {"Air Strike", "icon_plane_bomb", 5, "templates/missile_plane.json",
@@ -812,6 +814,7 @@ J Scene() {
             if (side == 3) { x = -d; z = -a; yaw = 270; }
             AddChild(town, House("House " + std::to_string(houseNo++), shape, x, z, yaw, rng));
         }
+    AddShopSigns(town);
     objects.push_back(town);
 
     // Trees: down the middle of each inner block, in the corners outside the grid and along
