@@ -32,10 +32,11 @@ const char* USAGE =
     "  --screenshot-dir DIR   where screenshots are written\n"
     "  --clock-offset-days N  shift the game's clock by N days (for trying day changes)\n"
     "  --fullscreen           start full screen\n"
-    "  --size WxH             window size (default 1280x720)\n";
+    "  --size WxH             window size (default 1280x720)\n"
+    "  --debris-budget N      most loose debris bodies alive at once (default 300; 0: no cap)\n";
 
 struct Options {
-    std::string scene, script, dataDir, configUrl, caFile, screenshotDir, clockOffsetDays;
+    std::string scene, script, dataDir, configUrl, caFile, screenshotDir, clockOffsetDays, debrisBudget;
     bool headless = false, fullscreen = false;
     long frames = -1;
     double fps = 60;
@@ -68,6 +69,7 @@ bool ParseOptions(int argc, char** argv, Options& o) {
                 throw std::runtime_error("--clock-offset-days: \"" + o.clockOffsetDays + "\" is not a number of days");
         }
         else if (a == "--fullscreen") o.fullscreen = true;
+        else if (a == "--debris-budget") o.debrisBudget = std::to_string(std::stoi(value()));
         else if (a == "--size") {
             std::string v = value();
             if (std::sscanf(v.c_str(), "%dx%d", &o.width, &o.height) != 2) throw std::runtime_error("--size WxH");
@@ -114,6 +116,7 @@ int main(int argc, char** argv) {
     world.settings["ca-file"] = opt.caFile;
     world.settings["screenshot-dir"] = opt.screenshotDir;
     world.settings["clock-offset-days"] = opt.clockOffsetDays;
+    world.settings["debris-budget"] = opt.debrisBudget;
     if (opt.headless) world.settings.insert_or_assign("headless", std::string(1, '1'));
     world.SetBuildList(ReadBuildList(world));
     // The player's preferences are read now, so that a broken file is reported at start.

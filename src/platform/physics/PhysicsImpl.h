@@ -39,6 +39,7 @@ struct ColRec {
     std::unique_ptr<btCollisionObject> obj;  // own object: static solids, triggers, terrains
     std::unique_ptr<btCollisionShape> shape;
     std::vector<btVector3> hullPoints;
+    bool flatHull = false;         // a flat mesh given a little thickness
     std::vector<float> meshVerts;
     std::vector<int> meshIdx;
     std::unique_ptr<btTriangleIndexVertexArray> meshArray;
@@ -72,6 +73,7 @@ struct BodyRec {
     bool dirty = true;
     bool inWorld = false;
     bool solid = false;
+    bool plain = false;              // the one child's shape is the body's shape, without the compound
     // Values last given to Bullet.
     float mass = -1, drag = -1, angularDrag = -1, dt = 0;
     bool kinematic = false, gravity = true, freezeRotation = false;

@@ -142,10 +142,41 @@ bool PhysicsWorld::Impl::RefitMesh(ColRec* r, bool forDynamic) {
     return true;
 }
 
+namespace {
+// Half the thickness given to a flat hull (a single triangle, a quad): without it a shard of
+// glass or a torn sheet would have no volume to rest on and would sink through the ground.
+constexpr float FLAT_HULL_HALF_THICKNESS = 0.01f;
+
+// True when the points were flat and have been thickened.
+bool ThickenFlatHull(std::vector<btVector3>& pts) {
+    size_t n = pts.size();
+    if (n < 3) return false;
+    btVector3 normal(0, 0, 0);
+    for (size_t i = 1; i < n && normal.length2() < 1e-12f; ++i)
+        for (size_t j = i + 1; j < n; ++j) {
+            btVector3 c = (pts[i] - pts[0]).cross(pts[j] - pts[0]);
+            if (c.length2() > 1e-12f) {
+                normal = c.normalized();
+                break;
+            }
+        }
+    if (normal.length2() < 0.5f) return false;  // all on a line: nothing to thicken sensibly
+    for (size_t i = 1; i < n; ++i)
+        if (std::fabs((pts[i] - pts[0]).dot(normal)) > FLAT_HULL_HALF_THICKNESS * 0.1f) return false;
+    pts.reserve(2 * n);
+    for (size_t i = 0; i < n; ++i) {
+        pts.push_back(pts[i] - normal * FLAT_HULL_HALF_THICKNESS);
+        pts[i] += normal * FLAT_HULL_HALF_THICKNESS;
+    }
+    return true;
+}
+}  // namespace
+
 void PhysicsWorld::Impl::BuildShape(ColRec* r, bool forDynamic) {
     Collider* c = r->c;
     if (c->kind() == Collider::Kind::Mesh && RefitMesh(r, forDynamic)) return;
     r->shape.reset();
+    r->flatHull = false;
     r->meshArray.reset();
     r->hullPoints.clear();
     r->meshVerts.clear();
@@ -195,6 +226,7 @@ void PhysicsWorld::Impl::BuildShape(ColRec* r, bool forDynamic) {
             if (mc->convex || forDynamic) {
                 r->hullPoints.reserve(m->vertices.size());
                 for (const Vec3& v : m->vertices) r->hullPoints.push_back(ToBt(Vec3::Scale(v, S)));
+                r->flatHull = ThickenFlatHull(r->hullPoints);
                 auto* hull = new btConvexHullShape(&r->hullPoints[0].x(), static_cast<int>(r->hullPoints.size()), sizeof(btVector3));
                 if (r->hullPoints.size() > 32) hull->optimizeConvexHull();
                 hull->setMargin(0.005f);
@@ -322,7 +354,14 @@ void PhysicsWorld::Impl::RebuildBody(BodyRec* b) {
         b->solid = true;
     }
     btRigidBody* body = b->body.get();
-    btCollisionShape* shape = b->solid ? static_cast<btCollisionShape*>(b->compound.get()) : b->placeholder.get();
+    // A body of one convex collider at its own origin takes that shape itself: the compound
+    // wrapper costs a tenth of the narrowphase, and Bullet sweeps only convex shapes, so a
+    // compound body could never use continuous collision detection.
+    b->plain = b->children.size() == 1 && b->children[0]->shape && b->children[0]->shape->isConvex() &&
+               SameTransform(b->children[0]->childLocal, btTransform::getIdentity());
+    btCollisionShape* shape = b->plain    ? b->children[0]->shape.get()
+                              : b->solid ? static_cast<btCollisionShape*>(b->compound.get())
+                                         : b->placeholder.get();
     body->setCollisionShape(shape);
     float mass = std::max(rb->mass, 1e-4f);
     int flags = body->getCollisionFlags() & ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT);
@@ -341,12 +380,17 @@ void PhysicsWorld::Impl::RebuildBody(BodyRec* b) {
         body->setMassProps(mass, inertia);
         body->forceActivationState(ACTIVE_TAG);
         body->activate(true);
-        // Fast small bodies (munitions, fragments) must not pass through thin parts in one step.
+        // Fast bodies (munitions, thrown parts, fragments) must not pass through the ground or a
+        // thin part in one step. A body moving less than half its thinnest side in a step cannot
+        // tunnel; beyond that its motion is swept with a sphere as wide as its middle side, so a
+        // panel falling flat or edge on stops with its face or its edge at the surface (a sphere
+        // that fits inside the panel would stop only its centre there, half the panel below).
         btVector3 mn, mx;
         shape->getAabb(btTransform::getIdentity(), mn, mx);
-        float ext = std::max(0.01f, (mx - mn).length() * 0.25f);
-        body->setCcdMotionThreshold(ext);
-        body->setCcdSweptSphereRadius(ext * 0.8f);
+        float e[3] = {mx.x() - mn.x(), mx.y() - mn.y(), mx.z() - mn.z()};
+        std::sort(e, e + 3);
+        body->setCcdMotionThreshold(std::max(0.005f, e[0] * 0.5f));
+        body->setCcdSweptSphereRadius(std::max(0.005f, e[1] * 0.5f));
     }
     body->updateInertiaTensor();
     b->mass = rb->mass;
