@@ -390,8 +390,9 @@ TEST(ImageCodec, PreviewsOfJpegsDecodeAtTheSmallestScaleThatCoversTheBox) {
     DecodedImage img;
     std::string error;
     ASSERT_TRUE(ImageCodec::DecodePreview(photo, 200, 140, img, error)) << error;
-    EXPECT_EQ(img.width, 320);  // a quarter would be 120 rows, short of 140
-    EXPECT_EQ(img.height, 240);
+    // TurboJPEG scales in eighths: 3/8 gives 240 × 180; a quarter would be 120 rows, short of 140.
+    EXPECT_EQ(img.width, 240);
+    EXPECT_EQ(img.height, 180);
     ASSERT_TRUE(ImageCodec::DecodePreview(photo, 1000, 1000, img, error)) << error;
     EXPECT_EQ(img.width, 640);
     std::vector<uint8_t> cut(jpeg.begin(), jpeg.begin() + static_cast<long>(jpeg.size() / 2));
