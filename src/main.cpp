@@ -1,9 +1,11 @@
 // The cratertown program.
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <string>
 
@@ -47,6 +49,26 @@ struct Options {
     std::string quality;
 };
 
+// A number option's value: the whole text a finite number within [min, max]. The message names the
+// option and quotes the value.
+template <class T>
+T NumberOption(const std::string& option, const std::string& text, T min, T max) {
+    T v{};
+    const char* end = text.data() + text.size();
+    auto [stop, ec] = std::from_chars(text.data(), end, v);
+    const char* kind = std::is_integral_v<T> ? "a whole number" : "a number";
+    if (ec == std::errc::result_out_of_range) throw std::runtime_error(option + ": '" + text + "' is out of range");
+    if (ec != std::errc() || stop != end) throw std::runtime_error(option + ": '" + text + "' is not " + kind);
+    if constexpr (std::is_floating_point_v<T>)
+        if (!std::isfinite(v)) throw std::runtime_error(option + ": '" + text + "' is not a finite number");
+    if (v < min || v > max) {
+        std::ostringstream range;
+        range << min << " to " << max;
+        throw std::runtime_error(option + ": '" + text + "' is out of range (" + range.str() + ")");
+    }
+    return v;
+}
+
 bool ParseOptions(int argc, char** argv, Options& o) {
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -56,9 +78,9 @@ bool ParseOptions(int argc, char** argv, Options& o) {
         };
         if (a == "--scene") o.scene = value();
         else if (a == "--headless") o.headless = true;
-        else if (a == "--frames") o.frames = std::stol(value());
-        else if (a == "--fps") o.fps = std::stod(value());
-        else if (a == "--seed") o.seed = std::stoull(value());
+        else if (a == "--frames") o.frames = NumberOption<long>(a, value(), 0, std::numeric_limits<int>::max());
+        else if (a == "--fps") o.fps = NumberOption<double>(a, value(), 1e-3, 1e4);
+        else if (a == "--seed") o.seed = NumberOption<uint64_t>(a, value(), 0, std::numeric_limits<uint64_t>::max());
         else if (a == "--script") o.script = value();
         else if (a == "--data-dir") o.dataDir = value();
         else if (a == "--config-url") o.configUrl = value();
@@ -72,7 +94,7 @@ bool ParseOptions(int argc, char** argv, Options& o) {
                 throw std::runtime_error("--clock-offset-days: \"" + o.clockOffsetDays + "\" is not a number of days");
         }
         else if (a == "--fullscreen") o.fullscreen = true;
-        else if (a == "--debris-budget") o.debrisBudget = std::to_string(std::stoi(value()));
+        else if (a == "--debris-budget") o.debrisBudget = std::to_string(NumberOption<int>(a, value(), 0, 1000000));
         else if (a == "--quality") {
             o.quality = value();
             if (o.quality != "low" && o.quality != "medium" && o.quality != "high")
@@ -80,7 +102,10 @@ bool ParseOptions(int argc, char** argv, Options& o) {
         }
         else if (a == "--size") {
             std::string v = value();
-            if (std::sscanf(v.c_str(), "%dx%d", &o.width, &o.height) != 2) throw std::runtime_error("--size WxH");
+            size_t x = v.find('x');
+            if (x == std::string::npos) throw std::runtime_error(a + ": '" + v + "' is not WIDTHxHEIGHT");
+            o.width = NumberOption<int>(a + " (width)", v.substr(0, x), 1, 16384);
+            o.height = NumberOption<int>(a + " (height)", v.substr(x + 1), 1, 16384);
         } else if (a == "--help" || a == "-h") {
             std::fputs(USAGE, stdout);
             std::exit(0);
@@ -88,7 +113,6 @@ bool ParseOptions(int argc, char** argv, Options& o) {
             throw std::runtime_error("unknown option " + a);
         }
     }
-    if (o.fps <= 0) throw std::runtime_error("--fps must be positive");
     return true;
 }
 
@@ -171,9 +195,20 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cratertown: %s\n", e.what());
         return 1;
     }
+    // A component whose set-up threw leaves the scene broken: the run fails rather than plays on.
+    auto setupFailed = [&] {
+        if (world.setupFailures == 0) return false;
+        std::fprintf(stderr, "cratertown: the scene failed to start: %s\n", world.firstSetupFailure.c_str());
+        return true;
+    };
+    if (setupFailed()) return 1;
 
     int status = 0;
     auto tick = [&]() -> bool {
+        if (setupFailed()) {
+            status = 1;
+            return false;
+        }
         if (!script) return true;
         try {
             script->Tick();
@@ -196,11 +231,13 @@ int main(int argc, char** argv) {
             }
             if (script && script->finished() && opt.frames < 0) break;
         }
+        if (status == 0 && setupFailed()) status = 1;
     } else {
         WindowLoopOptions lo;
         lo.maxFrames = static_cast<int>(opt.frames);
         lo.perFrame = tick;
         RunWindowLoop(world, lo);
+        if (status == 0 && setupFailed()) status = 1;
     }
     return status;
 }

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 namespace ct {
@@ -62,6 +63,14 @@ void AddDisc(Mesh& m, float radius, float y, int segments) {
         m.triangles.insert(m.triangles.end(), {center, center + 1 + s, center + 2 + s});
 }
 
+float FiniteFloat(const Json& v, const std::string& what, const std::string& path) {
+    if (!v.is_number()) throw AssetError(path + ": '" + what + "' holds a non-number");
+    double d = v.get<double>();
+    if (!std::isfinite(d) || std::fabs(d) > std::numeric_limits<float>::max())
+        throw AssetError(path + ": '" + what + "' holds " + v.dump() + ", not a finite number");
+    return static_cast<float>(d);
+}
+
 std::vector<float> ReadFlat(const Json& j, int per, const std::string& what, const std::string& path) {
     std::vector<float> out;
     if (!j.is_array()) throw AssetError(path + ": '" + what + "' must be a list");
@@ -69,11 +78,10 @@ std::vector<float> ReadFlat(const Json& j, int per, const std::string& what, con
         if (e.is_array()) {
             if (static_cast<int>(e.size()) != per) throw AssetError(path + ": each of '" + what + "' needs " + std::to_string(per) + " numbers");
             for (const auto& v : e) {
-                if (!v.is_number()) throw AssetError(path + ": '" + what + "' holds a non-number");
-                out.push_back(v.get<float>());
+                out.push_back(FiniteFloat(v, what, path));
             }
         } else if (e.is_number()) {
-            out.push_back(e.get<float>());
+            out.push_back(FiniteFloat(e, what, path));
         } else {
             throw AssetError(path + ": '" + what + "' holds a non-number");
         }
@@ -246,6 +254,7 @@ namespace {
 std::shared_ptr<Mesh> ReadMeshObject(const Json& j, const std::string& path) {
     if (!j.is_object()) throw AssetError(path + ": not a JSON object");
     auto m = std::make_shared<Mesh>();
+    if (j.contains("name") && !j["name"].is_string()) throw AssetError(path + ": 'name' must be a string");
     m->name = j.value("name", path);
     if (!j.contains("vertices") || !j.contains("triangles")) throw AssetError(path + ": needs 'vertices' and 'triangles'");
     std::vector<float> v = ReadFlat(j["vertices"], 3, "vertices", path);

@@ -144,6 +144,12 @@ private:
 //     "layers": [{"texture": "textures/grass.png", "color": [1,1,1], "tileSize": [10, 10]}, …]}}
 // (add a TerrainCollider beside it for collisions). A resolution below 2 (the default, for
 // terrains made in code that are given their data) means no terrain data is built.
+// The largest maps a scene file may ask for: 4097² heights are 64 MB, 2048² alpha samples of 16
+// layers 256 MB.
+constexpr int MAX_TERRAIN_RESOLUTION = 4097;
+constexpr int MAX_ALPHAMAP_RESOLUTION = 2048;
+constexpr int MAX_TERRAIN_LAYERS = 16;
+
 class Terrain : public Component {
 public:
     int resolution = 0;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "game/camera/CameraJoystick.h"
 #include "game/camera/CameraRotateJoystick.h"
@@ -283,6 +284,25 @@ TEST_F(CameraControlTest, DefaultNamesGoIntoTheScreenshotFolder) {
     input->TapKey(Key::C);
     Step(2);
     EXPECT_TRUE(std::filesystem::exists(dir.File("pictures/screenshot_0.png")));
+}
+
+TEST_F(CameraControlTest, ANewRunGoesOnAfterTheHighestPictureInTheFolder) {
+    TempDir dir;
+    world->settings["screenshot-dir"] = dir.File("pictures");
+    for (const char* name : {"screenshot_0.png", "screenshot_7.png", "screenshot_12.png", "screenshot_x.png", "other_40.png"})
+        dir.Write(std::string("pictures/") + name, "from an earlier run");
+    world->CreateGameObject("Shots")->AddComponent<SaveScreenshot>();
+    Step();
+    input->TapKey(Key::C);
+    Step(2);
+    input->TapKey(Key::C);
+    Step(2);
+    EXPECT_TRUE(std::filesystem::exists(dir.File("pictures/screenshot_13.png")));
+    EXPECT_TRUE(std::filesystem::exists(dir.File("pictures/screenshot_14.png")));
+    for (const char* kept : {"screenshot_0.png", "screenshot_7.png", "screenshot_12.png"}) {
+        std::ifstream in(dir.File(std::string("pictures/") + kept));
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "from an earlier run") << kept << " was overwritten";
+    }
 }
 
 }  // namespace ct::test

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "Recorder.h"
@@ -11,6 +12,7 @@ namespace {
 
 TEST(Script, CallSetEchoDumpAndQuit) {
     TempDir dir;
+    std::filesystem::create_directories(dir.path() / "out");
     World w(QuietWorld());
     GameObject* go = w.CreateGameObject("Settings");
     go->SetTag("pengaturan");

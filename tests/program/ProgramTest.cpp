@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 #include "platform/core.h"
@@ -29,6 +30,7 @@ const Json* FindObject(const Json& dump, const std::string& path) {
 
 TEST(Program, HeadlessScriptCallsSetsEchoesDumpsAndQuits) {
     test::TempDir dir;
+    std::filesystem::create_directories(dir.path() / "out");
     dir.Write("run.txt", R"(# lamps off by hand, then a longer lifetime for the smoke
 0.1 call Settings LampuController LampuMati
 0.1 set Smoke AutoDestroy destroyAfter 42.5
@@ -87,6 +89,53 @@ TEST(Program, BrokenSceneIsReportedWithItsFile) {
     std::string err = ReadFile(dir.File("stderr.txt"));
     EXPECT_NE(err.find("broken.json"), std::string::npos) << err;
     EXPECT_NE(err.find("destroyAfter"), std::string::npos) << err;
+}
+
+TEST(Program, NumberOptionsNameTheOptionAndQuoteTheValue) {
+    struct Case {
+        const char* args;
+        const char* message;
+    };
+    for (const Case& c : {Case{"--frames abc", "--frames: 'abc' is not a whole number"},
+                          Case{"--frames 12x", "--frames: '12x' is not a whole number"},
+                          Case{"--frames -3", "--frames: '-3' is out of range"},
+                          Case{"--frames 99999999999999999999", "--frames: '99999999999999999999' is out of range"},
+                          Case{"--fps inf", "--fps: 'inf' is not a finite number"},
+                          Case{"--fps nan", "--fps: 'nan' is not a finite number"},
+                          Case{"--fps 0", "--fps: '0' is out of range"},
+                          Case{"--seed -1", "--seed: '-1' is not a whole number"},
+                          Case{"--size 800xabc", "--size (height): 'abc' is not a whole number"},
+                          Case{"--size 800", "--size: '800' is not WIDTHxHEIGHT"},
+                          Case{"--debris-budget lots", "--debris-budget: 'lots' is not a whole number"}}) {
+        SCOPED_TRACE(c.args);
+        test::TempDir dir;
+        EXPECT_EQ(RunGame(std::string("--headless --scene scenes/Demo.json ") + c.args, dir), 2);
+        std::string err = ReadFile(dir.File("stderr.txt"));
+        EXPECT_NE(err.find(c.message), std::string::npos) << err;
+    }
+}
+
+TEST(Program, ScriptOutputIntoAMissingFolderAndEndlessTimesAreErrors) {
+    struct Case {
+        const char* script;
+        const char* message;
+    };
+    for (const Case& c : {Case{"0 dump nowhere/state.json\n", "the folder"},
+                          Case{"0 screenshot nowhere/shot.png\n", "the folder"},
+                          Case{"inf echo never\n", "'inf' is not a time"},
+                          Case{"nan echo never\n", "'nan' is not a time"},
+                          Case{"0 tap nan 3\n", "'nan' is not a finite number"}}) {
+        SCOPED_TRACE(c.script);
+        test::TempDir dir;
+        dir.Write("run.txt", c.script);
+        EXPECT_EQ(RunGame("--headless --scene scenes/Demo.json --frames 5 --script run.txt", dir), 2);
+        std::string err = ReadFile(dir.File("stderr.txt"));
+        EXPECT_NE(err.find(c.message), std::string::npos) << err;
+        if (std::string(c.message) == "the folder") {
+            EXPECT_NE(err.find("nowhere"), std::string::npos) << "names the path: " << err;
+        }
+        EXPECT_FALSE(std::filesystem::exists(dir.path() / "nowhere")) << "no folder made up on the way";
+    }
 }
 
 }  // namespace

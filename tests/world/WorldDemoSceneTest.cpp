@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 #include "platform/core.h"
@@ -53,6 +54,7 @@ const Json* Find(const Json& dump, const std::string& path) {
 
 TEST(WorldDemoScene, ScriptedCraterLowersTheDumpedHeightsAroundThePoint) {
     test::TempDir dir;
+    std::filesystem::create_directories(dir.path() / "out");
     dir.Write("run.txt", R"(0.5 dump out/before.json
 0.6 call Settings TerrainDeformer MakeCrater [64,10,64] 5 0.02
 0.7 dump out/after.json

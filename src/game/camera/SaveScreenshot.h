@@ -1,5 +1,6 @@
 // Saves a picture of the screen each time the C key goes down: screenshot_0.png, screenshot_1.png…
-// in the capture service's folder. The numbering starts again at 0 in every run.
+// in the capture service's folder. The numbering goes on after the highest number already in the
+// folder, so a new run never overwrites an earlier run's pictures.
 #pragma once
 
 #include "platform/core.h"

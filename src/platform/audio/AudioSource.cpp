@@ -169,8 +169,8 @@ void AudioSource::Describe(Schema<AudioSource>& s) {
     s.Field("mute", &AudioSource::mute);
     s.Field("playOnAwake", &AudioSource::playOnAwake);
     s.Field("spatialBlend", &AudioSource::spatialBlend);
-    s.Field("minDistance", &AudioSource::minDistance);
-    s.Field("maxDistance", &AudioSource::maxDistance);
+    s.Field("minDistance", &AudioSource::minDistance).Range(0, 1e6);
+    s.Field("maxDistance", &AudioSource::maxDistance).Range(0, 1e6);
     s.Field("priority", &AudioSource::priority);
     s.Operation("Play", &AudioSource::Play);
     s.Operation("Stop", &AudioSource::Stop);

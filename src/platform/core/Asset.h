@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 #include <typeindex>
+#include <vector>
 
 namespace ct {
 
@@ -22,6 +23,18 @@ public:
 class AssetError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+};
+
+// What the scene loader is reading now: the chain of scene and template files, outermost first,
+// and how deep objects nest across them. Template cycles and runaway nesting are found here, and
+// a path named inside a file resolves against the assets folder or that file's own folder.
+struct ReadingState {
+    struct File {
+        std::string name;  // as the referring file wrote it
+        std::string full;  // resolved, for telling files apart
+    };
+    std::vector<File> files;
+    int depth = 0;
 };
 
 // A cache per world, keyed by type and path. An asset type T provides
@@ -45,9 +58,12 @@ public:
         cache_[std::make_pair(std::type_index(typeid(T)), path)] = std::move(a);
     }
     void Clear() { cache_.clear(); }
-    // Absolute path of a file under the assets folder.
+    // Absolute path of a file under the assets folder. While a file is being read (`reading`), the
+    // path must lie inside the assets folder or that file's folder once "..", symbolic links and
+    // absolute paths are followed; a path that climbs out of both throws AssetError.
     std::string Resolve(const std::string& path) const;
     std::string root;
+    ReadingState reading;
 
 private:
     World& world_;

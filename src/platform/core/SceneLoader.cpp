@@ -22,6 +22,56 @@ int64_t StableId(const std::string& key) {
     return id == 0 ? 1 : id;
 }
 
+// Objects nest at most this deep, template instances and template files included: the builder
+// recurses once per level, so outside data must not be able to drive it further.
+constexpr int MAX_NESTING = 256;
+// JSON nesting allowed in a file: each object level takes two (the object and its list of
+// children), and field values a few more.
+constexpr int MAX_JSON_DEPTH = 2 * MAX_NESTING + 64;
+
+const std::set<std::string> OBJECT_KEYS = {"name",  "tag",        "layer",    "active",   "position",  "rotation",
+                                           "scale", "components", "children", "template", "overrides", "comment"};
+const std::set<std::string> OVERRIDE_KEYS = {"path",  "tag",  "layer",   "active", "position", "rotation",
+                                             "scale", "type", "enabled", "fields", "comment"};
+const std::set<std::string> COMPONENT_KEYS = {"type", "enabled", "fields", "comment"};
+
+// A file on the chain of files being read, for as long as it is read. A file already on the chain
+// includes itself.
+class ReadingFile {
+public:
+    ReadingFile(World& w, const std::string& name) : state_(w.assets.reading) {
+        std::string full = w.assets.Resolve(name);
+        for (const auto& f : state_.files)
+            if (f.full == full) {
+                std::string chain;
+                for (const auto& g : state_.files) chain += g.name + " -> ";
+                throw LoadError(name + ": the template includes itself: " + chain + name);
+            }
+        state_.files.push_back({name, full});
+    }
+    ~ReadingFile() { state_.files.pop_back(); }
+    ReadingFile(const ReadingFile&) = delete;
+    ReadingFile& operator=(const ReadingFile&) = delete;
+
+private:
+    ReadingState& state_;
+};
+
+// One more level of objects for as long as one is built.
+class NestingLevel {
+public:
+    NestingLevel(World& w, const LoadContext& ctx) : state_(w.assets.reading) {
+        if (state_.depth >= MAX_NESTING) ctx.Fail("objects nest deeper than " + std::to_string(MAX_NESTING) + " levels");
+        ++state_.depth;
+    }
+    ~NestingLevel() { --state_.depth; }
+    NestingLevel(const NestingLevel&) = delete;
+    NestingLevel& operator=(const NestingLevel&) = delete;
+
+private:
+    ReadingState& state_;
+};
+
 // Builds objects from descriptions. One builder per file: references in a file are resolved
 // against that file's objects once all of them exist.
 class Builder {
@@ -31,50 +81,60 @@ public:
     }
 
     GameObject* Build(const Json& desc, const std::string& indexPath, Transform* parent) {
-        if (!desc.is_object()) {
-            ctx_.objectPath = parent ? w_.PathOf(parent->gameObject()) : "";
-            ctx_.field = "";
-            ctx_.Fail("expected an object description, found " + JsonTypeName(desc));
+        ctx_.objectPath = parent ? w_.PathOf(parent->gameObject()) : "";
+        ctx_.field = "";
+        if (!desc.is_object()) ctx_.Fail("expected an object description, found " + JsonTypeName(desc));
+        NestingLevel level(w_, ctx_);
+        std::string name = "GameObject";
+        if (desc.contains("name")) {
+            ctx_.field = "name";
+            name = String(desc["name"]);
         }
-        std::string name = desc.contains("name") && desc["name"].is_string() ? desc["name"].get<std::string>() : "GameObject";
         std::string path = parent ? w_.PathOf(parent->gameObject()) + "/" + name : name;
         ctx_.objectPath = path;
+        CheckKeys(desc, OBJECT_KEYS);
         ctx_.field = "";
         GameObject* go = nullptr;
         if (desc.contains("template")) {
             ctx_.field = "template";
-            if (!desc["template"].is_string()) ctx_.Fail("expected a template path");
-            std::string tfile = desc["template"].get<std::string>();
-            Json tdoc;
+            std::string tfile = String(desc["template"]);
+            Builder inner(w_, tfile, idBase_ + "#" + indexPath + ">" + tfile);
             try {
-                tdoc = ReadSceneDocument(w_, tfile);
-            } catch (const LoadError& e) {
+                Json tdoc = ReadSceneDocument(w_, tfile);
+                ReadingFile reading(w_, tfile);
+                const Json& tobj = tdoc.is_object() && tdoc.contains("object") ? tdoc["object"] : tdoc;
+                go = inner.BuildRoot(tobj);
+            } catch (const std::exception& e) {
+                for (GameObject* r : inner.roots()) w_.RemoveUnbuilt(r);
                 ctx_.Fail(e.what());
             }
-            const Json& tobj = tdoc.contains("object") ? tdoc["object"] : tdoc;
-            Builder inner(w_, tfile, idBase_ + "#" + indexPath + ">" + tfile);
-            go = inner.BuildRoot(tobj);
             if (parent) go->transform.SetParent(parent, false);
-            go->name = name == "GameObject" && !desc.contains("name") ? go->name : name;
+            else roots_.push_back(go);
+            if (desc.contains("name")) go->name = name;
             path = w_.PathOf(go);
             ctx_.objectPath = path;
         } else {
+            if (desc.contains("overrides")) {
+                ctx_.field = "overrides";
+                ctx_.Fail("only a template instance has overrides");
+            }
             go = w_.CreateGameObject(name, parent);
             w_.SetInstanceId(go, StableId(idBase_ + "#" + indexPath));
             w_.SetInstanceId(&go->transform, StableId(idBase_ + "#" + indexPath + "/transform"));
+            if (!parent) roots_.push_back(go);
         }
-        if (!parent) roots_.push_back(go);
         ApplyCommon(go, desc);
         if (desc.contains("components")) {
             ctx_.field = "components";
-            if (!desc["components"].is_array()) ctx_.Fail("expected a list of components");
+            const Json& list = desc["components"];
+            if (!list.is_array()) ctx_.Fail("expected a list of components");
             size_t base = go->components().size();
-            for (size_t i = 0; i < desc["components"].size(); ++i) {
-                const Json& cd = desc["components"][i];
+            for (size_t i = 0; i < list.size(); ++i) {
+                const Json& cd = list[i];
                 ctx_.objectPath = path;
                 ctx_.field = "components[" + std::to_string(i) + "]";
-                if (!cd.is_object() || !cd.contains("type") || !cd["type"].is_string())
-                    ctx_.Fail("a component needs a \"type\"");
+                if (!cd.is_object() || !cd.contains("type") || !cd["type"].is_string()) ctx_.Fail("a component needs a \"type\"");
+                CheckKeys(cd, COMPONENT_KEYS);
                 std::string type = cd["type"].get<std::string>();
                 const TypeInfo* info = TypeRegistry::Get().Find(type);
                 ctx_.field = "type";
@@ -86,34 +146,45 @@ public:
         }
         if (desc.contains("overrides")) {
             ctx_.field = "overrides";
-            if (!desc["overrides"].is_array()) ctx_.Fail("expected a list of overrides");
-            for (auto& ov : desc["overrides"]) {
+            const Json& list = desc["overrides"];
+            if (!list.is_array()) ctx_.Fail("expected a list of overrides");
+            for (size_t i = 0; i < list.size(); ++i) {
+                const Json& ov = list[i];
                 ctx_.objectPath = path;
-                ctx_.field = "overrides";
-                std::string sub = ov.value("path", "");
+                ctx_.field = "overrides[" + std::to_string(i) + "]";
+                if (!ov.is_object()) ctx_.Fail("expected an override object, found " + JsonTypeName(ov));
+                CheckKeys(ov, OVERRIDE_KEYS);
+                std::string sub;
+                if (ov.contains("path")) {
+                    ctx_.field = "path";
+                    sub = String(ov["path"]);
+                }
                 Transform* t = sub.empty() ? &go->transform : go->transform.Find(sub);
                 if (!t) ctx_.Fail("no part '" + sub + "' in the template instance");
                 GameObject* target = t->gameObject();
+                ctx_.objectPath = w_.PathOf(target);
                 ApplyCommon(target, ov);
                 if (ov.contains("type")) {
-                    std::string type = ov["type"].get<std::string>();
+                    ctx_.field = "type";
+                    std::string type = String(ov["type"]);
                     Component* c = nullptr;
                     for (auto& cp : target->components())
                         if (cp->typeName() == type) { c = cp.get(); break; }
-                    ctx_.objectPath = w_.PathOf(target);
-                    ctx_.field = "type";
                     if (!c) ctx_.Fail("no component '" + type + "' to override");
                     ApplyComponent(c, ov, w_.PathOf(target));
+                } else if (ov.contains("fields") || ov.contains("enabled")) {
+                    ctx_.field = ov.contains("fields") ? "fields" : "enabled";
+                    ctx_.Fail("an override of a component needs its \"type\"");
                 }
             }
         }
         if (desc.contains("children")) {
             ctx_.objectPath = path;
             ctx_.field = "children";
-            if (!desc["children"].is_array()) ctx_.Fail("expected a list of children");
+            const Json& list = desc["children"];
+            if (!list.is_array()) ctx_.Fail("expected a list of children");
             size_t base = go->transform.childCount();
-            for (size_t i = 0; i < desc["children"].size(); ++i)
-                Build(desc["children"][i], indexPath + "/" + std::to_string(base + i), &go->transform);
+            for (size_t i = 0; i < list.size(); ++i) Build(list[i], indexPath + "/" + std::to_string(base + i), &go->transform);
         }
         return go;
     }
@@ -133,19 +204,34 @@ public:
     LoadContext& ctx() { return ctx_; }
 
 private:
+    std::string String(const Json& j) {
+        if (!j.is_string()) ctx_.Fail("expected a string, found " + JsonTypeName(j));
+        return j.get<std::string>();
+    }
+
+    void CheckKeys(const Json& d, const std::set<std::string>& known) {
+        for (auto& [k, v] : d.items()) {
+            (void)v;
+            if (!known.count(k)) {
+                ctx_.field = k;
+                ctx_.Fail("unknown key");
+            }
+        }
+    }
+
     void ApplyCommon(GameObject* go, const Json& d) {
         auto field = [&](const char* k) { ctx_.field = k; };
         if (d.contains("tag")) {
             field("tag");
-            if (!d["tag"].is_string()) ctx_.Fail("expected a string");
-            go->SetTag(d["tag"].get<std::string>());
+            go->SetTag(String(d["tag"]));
         }
         if (d.contains("layer")) {
             field("layer");
             const Json& l = d["layer"];
-            if (l.is_number_integer() && l.get<int>() >= 0 && l.get<int>() < 32) go->SetLayer(l.get<int>());
+            if (l.is_number_integer() && l.get<int64_t>() >= 0 && l.get<int64_t>() < 32) go->SetLayer(static_cast<int>(l.get<int64_t>()));
+            else if (l.is_number_unsigned() && l.get<uint64_t>() < 32) go->SetLayer(static_cast<int>(l.get<uint64_t>()));
             else if (l.is_string() && LayerFromName(l.get<std::string>()) >= 0) go->SetLayer(LayerFromName(l.get<std::string>()));
-            else ctx_.Fail("expected a layer number 0-31 or a layer name, found " + l.dump());
+            else ctx_.Fail("expected a layer number 0-31 or a layer name, found " + JsonTypeName(l));
         }
         if (d.contains("active")) {
             field("active");
@@ -168,22 +254,15 @@ private:
             field("scale");
             Vec3 s;
             if (d["scale"].is_number()) {
-                float f = d["scale"].get<float>();
+                float f = 0;
+                Codec<float>::Read(f, d["scale"], ctx_);
                 s = {f, f, f};
             } else {
                 Codec<Vec3>::Read(s, d["scale"], ctx_);
             }
+            // A zero scale cannot be undone: nothing below it could be placed or hit.
+            if (s.x == 0 || s.y == 0 || s.z == 0) ctx_.Fail("a scale must not be 0");
             go->transform.SetLocalScale(s);
-        }
-        for (auto& [k, v] : d.items()) {
-            static const std::set<std::string> known = {"name", "tag", "layer", "active", "position", "rotation", "scale",
-                                                        "components", "children", "template", "overrides", "path", "type",
-                                                        "fields", "enabled", "comment"};
-            (void)v;
-            if (!known.count(k)) {
-                ctx_.field = k;
-                ctx_.Fail("unknown key");
-            }
         }
     }
 
@@ -220,6 +299,19 @@ private:
     std::vector<GameObject*> roots_;
 };
 
+// Anything but a LoadError escaping the builder (a library's exception, memory) still becomes a
+// load error that names the file.
+template <class Fn>
+auto NamingTheFile(const std::string& file, Fn fn) -> decltype(fn()) {
+    try {
+        return fn();
+    } catch (const LoadError&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw LoadError(file + ": " + e.what());
+    }
+}
+
 }  // namespace
 
 void ReadComponentFields(Component* c, const Json& fields, LoadContext& ctx) {
@@ -237,15 +329,25 @@ void ReadComponentFields(Component* c, const Json& fields, LoadContext& ctx) {
 }
 
 Json ReadSceneDocument(World& w, const std::string& path) {
-    std::string full = w.assets.Resolve(path);
+    std::string full;
+    try {
+        full = w.assets.Resolve(path);
+    } catch (const AssetError& e) {
+        throw LoadError(path + ": " + e.what());
+    }
     std::ifstream in(full, std::ios::binary);
     if (!in) throw LoadError(path + ": cannot open the file");
     std::stringstream ss;
     ss << in.rdbuf();
     try {
-        return Json::parse(ss.str());
-    } catch (const Json::parse_error& e) {
+        return Json::parse(ss.str(), [](int depth, Json::parse_event_t, Json&) {
+            if (depth > MAX_JSON_DEPTH) throw LoadError("values nest deeper than " + std::to_string(MAX_JSON_DEPTH) + " levels");
+            return true;
+        });
+    } catch (const Json::exception& e) {
         throw LoadError(path + ": not valid JSON: " + e.what());
+    } catch (const LoadError& e) {
+        throw LoadError(path + ": " + e.what());
     }
 }
 
@@ -254,14 +356,17 @@ std::vector<GameObject*> BuildSceneFromDocument(World& w, const Json& doc, const
     w.SetBuildScene(&scene);
     Builder b(w, file, file);
     try {
-        if (!doc.is_object() || !doc.contains("objects") || !doc["objects"].is_array())
-            throw LoadError(file + ": a scene file is {\"objects\": [...]}");
-        for (auto& [k, v] : doc.items()) {
-            (void)v;
-            if (k != "objects" && k != "comment") throw LoadError(file + ": unknown key '" + k + "'");
-        }
-        for (size_t i = 0; i < doc["objects"].size(); ++i) b.Build(doc["objects"][i], std::to_string(i), nullptr);
-        b.Finish();
+        NamingTheFile(file, [&] {
+            ReadingFile reading(w, file);
+            if (!doc.is_object() || !doc.contains("objects") || !doc["objects"].is_array())
+                throw LoadError(file + ": a scene file is {\"objects\": [...]}");
+            for (auto& [k, v] : doc.items()) {
+                (void)v;
+                if (k != "objects" && k != "comment") throw LoadError(file + ": unknown key '" + k + "'");
+            }
+            for (size_t i = 0; i < doc["objects"].size(); ++i) b.Build(doc["objects"][i], std::to_string(i), nullptr);
+            b.Finish();
+        });
     } catch (...) {
         w.SetBuildScene(outer);
         for (GameObject* r : b.roots()) w.RemoveUnbuilt(r);
@@ -272,14 +377,17 @@ std::vector<GameObject*> BuildSceneFromDocument(World& w, const Json& doc, const
 }
 
 std::shared_ptr<TemplateAsset> TemplateAsset::LoadAsset(World& w, const std::string& path) {
-    Json doc = ReadSceneDocument(w, path);
-    const Json& obj = doc.is_object() && doc.contains("object") ? doc["object"] : doc;
     Scene* outer = w.buildScene();
     w.SetBuildScene(w.prototypeScene());
     Builder b(w, path, path);
     GameObject* root = nullptr;
     try {
-        root = b.BuildRoot(obj);
+        root = NamingTheFile(path, [&] {
+            Json doc = ReadSceneDocument(w, path);
+            ReadingFile reading(w, path);
+            const Json& obj = doc.is_object() && doc.contains("object") ? doc["object"] : doc;
+            return b.BuildRoot(obj);
+        });
     } catch (...) {
         w.SetBuildScene(outer);
         for (GameObject* r : b.roots()) w.RemoveUnbuilt(r);
@@ -291,7 +399,6 @@ std::shared_ptr<TemplateAsset> TemplateAsset::LoadAsset(World& w, const std::str
     a->assetPath = path;
     return a;
 }
-
 GameObject* CloneHierarchy(World& w, GameObject* original) {
     CopyContext cc;
     std::vector<std::pair<Component*, Component*>> pairs;

@@ -1,6 +1,8 @@
 #include "Schema.h"
 
+#include <cmath>
 #include <cstdio>
+#include <limits>
 
 #include "Event.h"
 #include "SceneLoader.h"
@@ -73,8 +75,12 @@ std::string JsonTypeName(const Json& j) {
 void ReadFloats(float* out, int n, const Json& j, LoadContext& c, const char* what) {
     if (!j.is_array() || static_cast<int>(j.size()) != n) c.Fail(std::string("expected ") + what + ", found " + JsonTypeName(j));
     for (int i = 0; i < n; ++i) {
-        if (!j[static_cast<size_t>(i)].is_number()) c.Fail(std::string("expected ") + what + " of numbers");
-        out[i] = j[static_cast<size_t>(i)].get<float>();
+        const Json& e = j[static_cast<size_t>(i)];
+        if (!e.is_number()) c.Fail(std::string("expected ") + what + " of numbers");
+        double d = e.get<double>();
+        if (!std::isfinite(d) || std::fabs(d) > std::numeric_limits<float>::max())
+            c.Fail(std::string("expected ") + what + " of finite numbers, found " + e.dump());
+        out[i] = static_cast<float>(d);
     }
 }
 
@@ -188,9 +194,44 @@ void Codec<Template>::Copy(Template& d, const Template& s, CopyContext& c) {
     else d = s;
 }
 
+static std::string Number(double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.9g", v);
+    return buf;
+}
+
+void CheckFieldLimits(const FieldInfo& f, const void* obj, LoadContext& c) {
+    const FieldLimits& l = f.limits;
+    if (f.count && f.count(obj) > l.maxCount)
+        c.Fail(std::to_string(f.count(obj)) + " entries, more than the " + std::to_string(l.maxCount) + " allowed");
+    if (!f.numbers) return;
+    std::vector<double> values;
+    f.numbers(obj, values);
+    for (double v : values) {
+        if (!std::isfinite(v)) c.Fail("the value must be a finite number");
+        if (l.nonZero && v == 0) c.Fail("the value must not be 0");
+        bool low = l.minExclusive ? v <= l.min : v < l.min;
+        if (low || v > l.max) {
+            std::string range = l.minExclusive && l.min == 0 && std::isinf(l.max) ? "above 0"
+                                : std::isinf(l.max) ? (l.minExclusive ? "above " : "at least ") + Number(l.min)
+                                : std::isinf(l.min) ? "at most " + Number(l.max)
+                                                    : Number(l.min) + " to " + Number(l.max);
+            c.Fail(Number(v) + " is out of range (" + range + ")");
+        }
+    }
+}
+
 void ReadDescribedField(const FieldInfo& f, void* obj, const Json& j, LoadContext& c) {
     if (f.isPrivate) c.Fail("a private field cannot be set from a file");
     f.read(obj, j, c);
+    CheckFieldLimits(f, obj, c);
+    if (f.limits.assetPath && j.is_string() && !j.get<std::string>().empty()) {
+        try {
+            c.world.assets.Resolve(j.get<std::string>());
+        } catch (const AssetError& e) {
+            c.Fail(e.what());
+        }
+    }
 }
 
 void ReadRecord(const TypeInfo& info, void* obj, const Json& j, LoadContext& c) {
@@ -245,6 +286,7 @@ void SetField(Component* c, const std::string& field, const Json& value) {
     const FieldInfo* f = info ? info->FindField(field) : nullptr;
     if (!f) ctx.Fail("unknown field of " + c->typeName());
     f->read(c, value, ctx);
+    CheckFieldLimits(*f, c, ctx);
     for (auto& fx : ctx.fixups) fx();
     c->OnValidate();
 }

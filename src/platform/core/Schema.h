@@ -10,7 +10,9 @@
 //   CT_COMPONENT(CarExplodable)
 #pragma once
 
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -61,11 +63,26 @@ struct CopyContext {
     }
 };
 
+// Limits a file value must keep, checked on every number the field holds (each component of a
+// vector, each element of a list) and on the length of a list.
+struct FieldLimits {
+    double min = -std::numeric_limits<double>::infinity();
+    double max = std::numeric_limits<double>::infinity();
+    bool minExclusive = false;  // min itself is refused (sizes that must be positive)
+    bool nonZero = false;       // 0 is refused (scales, divisors)
+    size_t maxCount = std::numeric_limits<size_t>::max();
+    bool assetPath = false;  // names a file, which must resolve the way asset references do
+};
+
 struct FieldInfo {
     std::string name;
     std::string header;      // the inspector heading above this field, if any
     std::string tooltip;     // the inspector's hint on this field, if any
     bool isPrivate = false;  // not read from files; copied with templates
+    FieldLimits limits;
+    // The numbers the field holds and the length of a list field (0 for others), for the limits.
+    std::function<void(const void*, std::vector<double>&)> numbers;
+    std::function<size_t(const void*)> count;
     std::function<void(void*, const Json&, LoadContext&)> read;
     std::function<Json(const void*, SaveContext&)> write;
     std::function<void(void*, const void*, CopyContext&)> copy;
@@ -104,6 +121,27 @@ private:
 template <class T, class = void>
 struct Codec;
 
+template <class F>
+struct IsVector : std::false_type {};
+template <class E, class A>
+struct IsVector<std::vector<E, A>> : std::true_type {};
+
+// The numbers a field value holds, for its limits.
+template <class F>
+void NumbersOf(const F& v, std::vector<double>& out) {
+    if constexpr (std::is_arithmetic_v<F> && !std::is_same_v<F, bool>) out.push_back(static_cast<double>(v));
+    else if constexpr (std::is_same_v<F, Vec2>) out.insert(out.end(), {v.x, v.y});
+    else if constexpr (std::is_same_v<F, Vec3>) out.insert(out.end(), {v.x, v.y, v.z});
+    else if constexpr (std::is_same_v<F, Vec4>) out.insert(out.end(), {v.x, v.y, v.z, v.w});
+    else if constexpr (IsVector<F>::value)
+        for (const auto& e : v) NumbersOf(e, out);
+}
+template <class F>
+size_t CountOf(const F& v) {
+    if constexpr (IsVector<F>::value) return v.size();
+    else return 0;
+}
+
 template <class T>
 class Schema {
 public:
@@ -117,6 +155,31 @@ public:
     template <class F>
     Schema& Private(const std::string& name, F T::*member) {
         Add(name, member, true);
+        return *this;
+    }
+    // Limits of the field described last; a file value outside them is a load error.
+    Schema& Range(double min, double max) {
+        info_.fields.back().limits.min = min;
+        info_.fields.back().limits.max = max;
+        return *this;
+    }
+    // Above 0 (a size, a duration that divides, a resolution).
+    Schema& Positive() {
+        info_.fields.back().limits.min = 0;
+        info_.fields.back().limits.minExclusive = true;
+        return *this;
+    }
+    Schema& NonZero() {
+        info_.fields.back().limits.nonZero = true;
+        return *this;
+    }
+    Schema& MaxCount(size_t n) {
+        info_.fields.back().limits.maxCount = n;
+        return *this;
+    }
+    // A string field naming a file that is opened later: checked at load like an asset reference.
+    Schema& AssetPath() {
+        info_.fields.back().limits.assetPath = true;
         return *this;
     }
     // The inspector heading shown above the next field.
@@ -147,6 +210,8 @@ public:
         B::Describe(sb);
         for (auto& f : base.fields) {
             FieldInfo g = f;
+            g.numbers = [n = f.numbers](const void* o, std::vector<double>& out) { n(Up<B>(const_cast<void*>(o)), out); };
+            g.count = [n = f.count](const void* o) { return n(Up<B>(const_cast<void*>(o))); };
             g.read = [r = f.read](void* o, const Json& j, LoadContext& c) { r(Up<B>(o), j, c); };
             g.write = [w = f.write](const void* o, SaveContext& c) { return w(Up<B>(const_cast<void*>(o)), c); };
             g.copy = [cp = f.copy](void* d, const void* s, CopyContext& c) { cp(Up<B>(d), Up<B>(const_cast<void*>(s)), c); };
@@ -175,6 +240,8 @@ private:
         f.copy = [member](void* d, const void* s, CopyContext& c) {
             Codec<F>::Copy(static_cast<T*>(d)->*member, static_cast<const T*>(s)->*member, c);
         };
+        f.numbers = [member](const void* o, std::vector<double>& out) { NumbersOf(static_cast<const T*>(o)->*member, out); };
+        f.count = [member](const void* o) { return CountOf(static_cast<const T*>(o)->*member); };
         info_.fields.push_back(std::move(f));
     }
 
@@ -245,8 +312,10 @@ const TypeInfo& RecordInfo() {
 }
 
 // Reads one described field from its file form, as the scene loader does: private fields are
-// refused. Throws LoadError naming the context's file, object and field.
+// refused and the field's limits checked. Throws LoadError naming the context's file, object and
+// field.
 void ReadDescribedField(const FieldInfo& f, void* obj, const Json& j, LoadContext& c);
+void CheckFieldLimits(const FieldInfo& f, const void* obj, LoadContext& c);
 
 // Calls an operation by name with JSON arguments. Returns false (and logs) when the component
 // has no such operation.
@@ -263,13 +332,32 @@ template <class T>
 struct Codec<T, std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v<T, bool>>> {
     static void Read(T& v, const Json& j, LoadContext& c) {
         if (!j.is_number()) c.Fail("expected a number, found " + JsonTypeName(j));
+        double d = j.get<double>();
         if constexpr (std::is_integral_v<T>) {
-            if (!j.is_number_integer() && !j.is_number_unsigned()) {
-                double d = j.get<double>();
-                if (d != static_cast<double>(static_cast<int64_t>(d))) c.Fail("expected an integer, found " + j.dump());
+            if (!j.is_number_float()) {
+                constexpr uint64_t hi = static_cast<uint64_t>(std::numeric_limits<T>::max());
+                constexpr int64_t lo = static_cast<int64_t>(std::numeric_limits<T>::min());
+                bool fits;
+                if (j.is_number_unsigned()) {
+                    fits = j.get<uint64_t>() <= hi;
+                } else {
+                    int64_t i = j.get<int64_t>();
+                    fits = i >= lo && (i < 0 || static_cast<uint64_t>(i) <= hi);
+                }
+                if (!fits) c.Fail(j.dump() + " does not fit the field");
+                v = j.get<T>();
+                return;
             }
+            // Only whole numbers in range: converting anything else is undefined.
+            if (!(d >= static_cast<double>(std::numeric_limits<T>::min()) && d <= static_cast<double>(std::numeric_limits<T>::max())))
+                c.Fail(j.dump() + " does not fit the field");
+            if (d != std::trunc(d)) c.Fail("expected an integer, found " + j.dump());
+            v = static_cast<T>(d);
+        } else {
+            if (!std::isfinite(d) || std::fabs(d) > static_cast<double>(std::numeric_limits<T>::max()))
+                c.Fail("expected a finite number, found " + j.dump());
+            v = static_cast<T>(d);
         }
-        v = j.get<T>();
     }
     static Json Write(const T& v, SaveContext&) { return v; }
     static void Copy(T& d, const T& s, CopyContext&) { d = s; }

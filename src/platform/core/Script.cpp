@@ -1,5 +1,6 @@
 #include "Script.h"
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -77,7 +78,7 @@ std::vector<ScriptLine> ParseScript(const std::string& text) {
         try {
             size_t used = 0;
             l.time = std::stod(toks[0], &used);
-            if (used != toks[0].size() || l.time < 0) throw std::invalid_argument("time");
+            if (used != toks[0].size() || !std::isfinite(l.time) || l.time < 0) throw std::invalid_argument("time");
         } catch (const std::exception&) {
             throw ScriptError(LineError(n, "'" + Unquote(toks[0]) + "' is not a time in seconds"));
         }
@@ -135,10 +136,14 @@ static Component* FindComponent(World& w, const std::string& path, const std::st
     throw ScriptError("'" + path + "' has no component " + type);
 }
 
-static std::string OutPath(ScriptEnv& env, const std::string& p) {
+std::string ScriptOutputPath(const ScriptEnv& env, const ScriptLine& l, const std::string& p) {
     std::filesystem::path fp(p);
     if (fp.is_relative() && !env.baseDir.empty()) fp = std::filesystem::path(env.baseDir) / fp;
-    if (fp.has_parent_path()) std::filesystem::create_directories(fp.parent_path());
+    // A mistyped folder is an error, not a new folder nobody looks in.
+    std::error_code ec;
+    std::filesystem::path dir = fp.has_parent_path() ? fp.parent_path() : std::filesystem::path(".");
+    if (!std::filesystem::is_directory(dir, ec))
+        throw ScriptError(l.action + ": the folder '" + dir.string() + "' does not exist (writing '" + p + "')");
     return fp.string();
 }
 
@@ -175,7 +180,7 @@ static void ActionEcho(ScriptEnv& env, const ScriptLine& l) {
 
 static void ActionQuit(ScriptEnv& env, const ScriptLine&) { env.quitRequested = true; }
 
-static void ActionDump(ScriptEnv& env, const ScriptLine& l) { WriteDump(env.world, OutPath(env, Arg(l, 0))); }
+static void ActionDump(ScriptEnv& env, const ScriptLine& l) { WriteDump(env.world, ScriptOutputPath(env, l, Arg(l, 0))); }
 
 CT_SCRIPT_ACTION(call, ActionCall)
 CT_SCRIPT_ACTION(set, ActionSet)

@@ -75,6 +75,10 @@ private:
     double start_ = -1;
 };
 
+// Where an action writes the file `path` (relative to the script's folder); throws ScriptError
+// naming the path when its folder does not exist.
+std::string ScriptOutputPath(const ScriptEnv& env, const ScriptLine& l, const std::string& path);
+
 // Writes the dump document (objects, components with their fields, terrains) to `path`.
 void WriteDump(World& w, const std::string& path);
 // Hooks that add sections to the dump (the terrain adds its maps). Called with the object and

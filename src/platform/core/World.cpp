@@ -1,6 +1,7 @@
 #include "World.h"
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 
 #include "SceneLoader.h"
@@ -163,7 +164,11 @@ void World::RunHook(Component* c, const char* hookName, const std::function<void
     try {
         fn();
     } catch (const std::exception& e) {
-        log.Error(c->typeName() + "." + hookName + " on '" + c->gameObject()->name + "': " + e.what());
+        std::string what = c->typeName() + "." + hookName + " on '" + c->gameObject()->name + "': " + e.what();
+        log.Error(what);
+        if (std::strcmp(hookName, "Awake") == 0 || std::strcmp(hookName, "Start") == 0) {
+            if (setupFailures++ == 0) firstSetupFailure = what;
+        }
     }
 }
 

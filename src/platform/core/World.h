@@ -133,6 +133,10 @@ public:
         return it == settings.end() || it->second.empty() ? fallback : it->second;
     }
     Random random;
+    // Awake and Start hooks that threw, and the first one's message. A component that cannot set
+    // itself up leaves its scene broken: the program ends with an error status.
+    int setupFailures = 0;
+    std::string firstSetupFailure;
     AssetStore assets{*this};
 
     // --- objects -----------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 //   drag X1 Y1 X2 Y2 SECONDS     a finger down at the first point, moved to the second, lifted
 //   key NAME                     a key pressed for one frame (Escape, R, C, Space, UpArrow…)
 //   screenshot FILE              the screen at the end of this frame, as PNG
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 
@@ -24,7 +25,7 @@ float Number(const ScriptLine& l, size_t i) {
     std::string s = Arg(l, i);
     char* end = nullptr;
     float v = std::strtof(s.c_str(), &end);
-    if (s.empty() || !end || *end != 0) throw ScriptError(l.action + ": '" + s + "' is not a number");
+    if (s.empty() || !end || *end != 0 || !std::isfinite(v)) throw ScriptError(l.action + ": '" + s + "' is not a finite number");
     return v;
 }
 
@@ -53,10 +54,8 @@ void ActionKey(ScriptEnv& env, const ScriptLine& l) {
 }
 
 void ActionScreenshot(ScriptEnv& env, const ScriptLine& l) {
-    std::filesystem::path p(Arg(l, 0));
-    if (p.is_relative() && !env.baseDir.empty()) p = std::filesystem::path(env.baseDir) / p;
-    if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path());
-    if (!ScreenCapture::CaptureScreenshot(env.world, p.string())) throw ScriptError("screenshot: cannot capture to " + p.string());
+    std::string p = ScriptOutputPath(env, l, Arg(l, 0));
+    if (!ScreenCapture::CaptureScreenshot(env.world, p)) throw ScriptError("screenshot: cannot capture to " + p);
 }
 
 }  // namespace

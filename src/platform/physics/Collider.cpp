@@ -149,19 +149,19 @@ void Collider::Describe(Schema<Collider>& s) { s.Field("isTrigger", &Collider::i
 void BoxCollider::Describe(Schema<BoxCollider>& s) {
     s.Inherit<Collider>();
     s.Field("center", &BoxCollider::center);
-    s.Field("size", &BoxCollider::size);
+    s.Field("size", &BoxCollider::size).Range(0, 1e6);
 }
 
 void SphereCollider::Describe(Schema<SphereCollider>& s) {
     s.Inherit<Collider>();
     s.Field("center", &SphereCollider::center);
-    s.Field("radius", &SphereCollider::radius);
+    s.Field("radius", &SphereCollider::radius).Range(0, 1e6);
 }
 
 void CapsuleCollider::Describe(Schema<CapsuleCollider>& s) {
     s.Inherit<Collider>();
     s.Field("center", &CapsuleCollider::center);
-    s.Field("radius", &CapsuleCollider::radius);
+    s.Field("radius", &CapsuleCollider::radius).Range(0, 1e6);
     s.Field("height", &CapsuleCollider::height);
     s.Field("direction", &CapsuleCollider::direction);
 }

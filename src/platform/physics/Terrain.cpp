@@ -104,12 +104,12 @@ std::vector<Terrain*> Terrain::activeTerrains(World& w) {
 void Terrain::Awake() { data(); }
 
 void Terrain::Describe(Schema<Terrain>& s) {
-    s.Field("resolution", &Terrain::resolution);
-    s.Field("size", &Terrain::size);
-    s.Field("alphamapResolution", &Terrain::alphamapResolution);
+    s.Field("resolution", &Terrain::resolution).Range(0, MAX_TERRAIN_RESOLUTION);
+    s.Field("size", &Terrain::size).Positive();
+    s.Field("alphamapResolution", &Terrain::alphamapResolution).Range(1, MAX_ALPHAMAP_RESOLUTION);
     s.Field("initialHeight", &Terrain::initialHeight);
-    s.Field("heightmap", &Terrain::heightmap);
-    s.Field("layers", &Terrain::layers);
+    s.Field("heightmap", &Terrain::heightmap).AssetPath();
+    s.Field("layers", &Terrain::layers).MaxCount(MAX_TERRAIN_LAYERS);
 }
 
 CT_COMPONENT(Terrain)

@@ -23,7 +23,7 @@ void TerrainRect::Union(const TerrainRect& o) {
 void TerrainLayer::Describe(Schema<TerrainLayer>& s) {
     s.Field("texture", &TerrainLayer::texture);
     s.Field("color", &TerrainLayer::color);
-    s.Field("tileSize", &TerrainLayer::tileSize);
+    s.Field("tileSize", &TerrainLayer::tileSize).Positive();
     s.Field("tileOffset", &TerrainLayer::tileOffset);
 }
 

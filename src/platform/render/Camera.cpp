@@ -67,7 +67,7 @@ Vec3 Camera::ScreenToWorldPoint(Vec3 s) const {
 void Camera::Describe(Schema<Camera>& s) {
     s.Field("fieldOfView", &Camera::fieldOfView);
     s.Field("orthographic", &Camera::orthographic);
-    s.Field("orthographicSize", &Camera::orthographicSize);
+    s.Field("orthographicSize", &Camera::orthographicSize).Positive();
     s.Field("nearClipPlane", &Camera::nearClipPlane);
     s.Field("farClipPlane", &Camera::farClipPlane);
     s.Field("clearFlags", &Camera::clearFlags);

@@ -105,7 +105,7 @@ Json Codec<FloatCurve>::Write(const FloatCurve& v, SaveContext&) {
 
 void ParticleBurst::Describe(Schema<ParticleBurst>& s) {
     s.Field("time", &ParticleBurst::time);
-    s.Field("count", &ParticleBurst::count);
+    s.Field("count", &ParticleBurst::count).Range(0, 100000);
     s.Field("cycles", &ParticleBurst::cycles);
     s.Field("interval", &ParticleBurst::interval);
 }
@@ -308,12 +308,12 @@ void ParticleSystem::Describe(Schema<ParticleSystem>& s) {
     s.Field("gravityModifier", &ParticleSystem::gravityModifier);
     s.Field("drag", &ParticleSystem::drag);
     s.Field("simulationSpace", &ParticleSystem::simulationSpace);
-    s.Field("maxParticles", &ParticleSystem::maxParticles);
-    s.Field("rateOverTime", &ParticleSystem::rateOverTime);
+    s.Field("maxParticles", &ParticleSystem::maxParticles).Range(0, 100000);
+    s.Field("rateOverTime", &ParticleSystem::rateOverTime).Range(0, 100000);
     s.Field("bursts", &ParticleSystem::bursts);
     s.Field("shape", &ParticleSystem::shape);
     s.Field("shapeAngle", &ParticleSystem::shapeAngle);
-    s.Field("shapeRadius", &ParticleSystem::shapeRadius);
+    s.Field("shapeRadius", &ParticleSystem::shapeRadius).Range(0, 1e6);
     s.Field("shapeBoxSize", &ParticleSystem::shapeBoxSize);
     s.Field("colorOverLifetime", &ParticleSystem::colorOverLifetime);
     s.Field("sizeOverLifetime", &ParticleSystem::sizeOverLifetime);

@@ -9,9 +9,9 @@ void Canvas::Describe(Schema<Canvas>& s) {
     s.Field("sortingOrder", &Canvas::sortingOrder);
     s.Header("Scaler");
     s.Field("scaleWithScreenSize", &Canvas::scaleWithScreenSize);
-    s.Field("referenceResolution", &Canvas::referenceResolution);
+    s.Field("referenceResolution", &Canvas::referenceResolution).Range(1, 16384);
     s.Field("matchWidthOrHeight", &Canvas::matchWidthOrHeight);
-    s.Field("constantScaleFactor", &Canvas::constantScaleFactor);
+    s.Field("constantScaleFactor", &Canvas::constantScaleFactor).Positive();
 }
 
 void Canvas::Awake() {

@@ -9,7 +9,7 @@ void Text::Describe(Schema<Text>& s) {
     s.Inherit<Graphic>();
     s.Field("text", &Text::text);
     s.Field("font", &Text::font);
-    s.Field("fontSize", &Text::fontSize);
+    s.Field("fontSize", &Text::fontSize).Range(1, 512);
     s.Field("fontStyle", &Text::fontStyle);
     s.Field("lineSpacing", &Text::lineSpacing);
     s.Field("richText", &Text::richText);
@@ -17,8 +17,8 @@ void Text::Describe(Schema<Text>& s) {
     s.Field("horizontalWrap", &Text::horizontalWrap);
     s.Header("Best fit");
     s.Field("resizeTextForBestFit", &Text::resizeTextForBestFit);
-    s.Field("resizeTextMinSize", &Text::resizeTextMinSize);
-    s.Field("resizeTextMaxSize", &Text::resizeTextMaxSize);
+    s.Field("resizeTextMinSize", &Text::resizeTextMinSize).Range(1, 512);
+    s.Field("resizeTextMaxSize", &Text::resizeTextMaxSize).Range(1, 512);
 }
 
 std::string Text::PlainText() const {
