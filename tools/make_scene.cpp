@@ -675,6 +675,7 @@ J Interface(const std::vector<CatalogueEntry>& entries) {
     std::vector<std::string> names;
     for (const CatalogueEntry& e : entries) names.push_back(e.name);
     AddChild(canvas, RewardsInterface("GameManager", names));
+    AddChild(canvas, CustomiseInterface());
     return canvas;
 }
 
@@ -737,6 +738,7 @@ J Scene() {
                                                {"carZeroObject", "Canvas/Cars Zero"}}));
     AddComp(settings, DebrisControls());
     objects.push_back(settings);
+    for (J& landmark : CustomiseLandmarks()) objects.push_back(landmark);
 
     std::vector<CatalogueEntry> entries = {{"Missile", "icon_missile", 5, "templates/missile.json", ""},
                                            {"Air Strike", "icon_plane_bomb", 5, "templates/missile_plane.json",
@@ -826,6 +828,7 @@ J Scene() {
             if (side == 3) { x = -d; z = -a; yaw = 270; }
             AddChild(town, House("House " + std::to_string(houseNo++), shape, x, z, yaw, rng));
         }
+    AddShopSigns(town);
     objects.push_back(town);
 
     // Trees: down the middle of each inner block, in the corners outside the grid and along

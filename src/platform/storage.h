@@ -54,6 +54,10 @@ public:
     }
     // A file: its size is checked before it is read.
     static bool DecodeFile(const std::string& path, DecodedImage& out, std::string& error, const ImageLimits& limits = {});
+    // A file decoded at a reduced size when the format allows it cheaply (JPEG decodes at 1/2,
+    // 1/4 or 1/8 of its size, the smallest that still covers maxWidth × maxHeight); PNG decodes
+    // whole. For picture browsers: the limits are those of Decode.
+    static bool DecodePreview(const std::string& path, int maxWidth, int maxHeight, DecodedImage& out, std::string& error);
     // 8-bit RGBA PNG of pixels kept bottom row first; empty on failure.
     static std::vector<uint8_t> EncodePng(int width, int height, const std::vector<uint8_t>& rgbaBottomUp);
 

@@ -384,6 +384,23 @@ TEST(ImageCodec, FilesOverTheSizeLimitAreRefusedUnreadAndTheFormatIsToldByTheByt
     EXPECT_FALSE(ImageCodec::DecodeFile(tmp.File("missing.png"), img, error));
 }
 
+TEST(ImageCodec, PreviewsOfJpegsDecodeAtTheSmallestScaleThatCoversTheBox) {
+    TempDir tmp;
+    std::vector<uint8_t> jpeg = Jpeg(640, 480, false);
+    std::string photo = tmp.Write("photo.jpg", std::string(jpeg.begin(), jpeg.end()));
+    DecodedImage img;
+    std::string error;
+    ASSERT_TRUE(ImageCodec::DecodePreview(photo, 200, 140, img, error)) << error;
+    // TurboJPEG scales in eighths: 3/8 gives 240 × 180; a quarter would be 120 rows, short of 140.
+    EXPECT_EQ(img.width, 240);
+    EXPECT_EQ(img.height, 180);
+    ASSERT_TRUE(ImageCodec::DecodePreview(photo, 1000, 1000, img, error)) << error;
+    EXPECT_EQ(img.width, 640);
+    std::vector<uint8_t> cut(jpeg.begin(), jpeg.begin() + static_cast<long>(jpeg.size() / 2));
+    std::string broken = tmp.Write("cut.jpg", std::string(cut.begin(), cut.end()));
+    EXPECT_FALSE(ImageCodec::DecodePreview(broken, 200, 140, img, error));
+}
+
 TEST(ImageCodec, EncodedPngDecodesToTheSamePixels) {
     std::vector<uint8_t> px(5 * 3 * 4);
     for (size_t i = 0; i < px.size(); ++i) px[i] = static_cast<uint8_t>(i * 7);

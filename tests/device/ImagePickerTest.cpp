@@ -1,5 +1,6 @@
 // The picture picker: the in-game browser of the pictures folder, the desktop chooser run from an
 // argument vector, scripted answers and dropped files, all reaching OnActivityResult.
+#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -10,6 +11,7 @@
 #include "platform/render.h"
 #include "platform/storage.h"
 #include "platform/ui.h"
+#include "support/Offscreen.h"
 #include "support/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -160,6 +162,22 @@ TEST_F(ImagePickerTest, ADroppedFileGoesToTheLastCallerOrAnswersTheOpenChooser) 
     EXPECT_FALSE(picker->isOpen());
     ASSERT_EQ(asker->answers.size(), 2u);
     EXPECT_EQ(ContentResolver::QueryDataColumn(asker->answers[1].uri), "/pictures/second.png");
+}
+
+TEST_F(ImagePickerTest, AFileDroppedOntoTheWindowIsTakenAsAPickedPicture) {
+    RenderService& render = world->GetService<RenderService>();
+    ASSERT_TRUE(render.OpenWindow(Offscreen(160, 120)));
+    asker->Ask();
+    SDL_Event e{};
+    e.type = SDL_DROPFILE;
+    e.drop.file = SDL_strdup("/home/ana/Pictures/dropped.png");
+    ASSERT_EQ(SDL_PushEvent(&e), 1);
+    render.PollEvents();
+    Step();
+    ASSERT_EQ(asker->answers.size(), 1u);
+    EXPECT_EQ(asker->answers[0].resultCode, RESULT_OK);
+    EXPECT_EQ(ContentResolver::QueryDataColumn(asker->answers[0].uri), "/home/ana/Pictures/dropped.png");
+    EXPECT_TRUE(LogHas(*world, "Picture dropped onto the window", LogLevel::Info));
 }
 
 TEST(ContentResolver, FileUrisDecodeAndOtherSchemesGiveNothing) {

@@ -80,13 +80,13 @@ J ChannelSlider(const std::string& path, const std::string& name, const std::str
 std::vector<J> CustomiseLandmarks() {
     // The town hall faces the south street from beyond it, in the first view of the town.
     J hall = Obj("Town Hall");
-    hall["position"] = V3(-8.5f, 0, -66);
-    J body = Box("Hall", "builtin:cube", V3(0, 4.5f, 0), V3(15, 9, 9), "town_hall");
+    hall["position"] = V3(-12.5f, 0, -66);
+    // The roof is the hall's own top, so the camera's view from above shows the new paint.
+    J body = Box("Hall", "builtin:cube", V3(0, 4.5f, 0), V3(13, 9, 9), "town_hall");
     body["tag"] = "color";
     AddChild(hall, body);
-    AddChild(hall, Box("Roof", "builtin:cube", V3(0, 9.4f, 0), V3(16, 0.8f, 10), "roof_flat"));
-    AddChild(hall, Box("Tower", "builtin:cube", V3(0, 12, 0), V3(3.4f, 6, 3.4f), "plaster_white"));
-    AddChild(hall, Box("Steps", "builtin:cube", V3(0, 0.25f, 5.2f), V3(8, 0.5f, 1.6f), "pavement"));
+    AddChild(hall, Box("Tower", "builtin:cube", V3(0, 11, 3), V3(2.6f, 4, 2.6f), "plaster_white"));
+    AddChild(hall, Box("Steps", "builtin:cube", V3(0, 0.25f, -5.2f), V3(7, 0.5f, 1.6f), "pavement"));
 
     // The fountain in the middle of the south-west block, between its trees.
     J fountain = Obj("Fountain");
@@ -134,7 +134,7 @@ J CustomiseInterface() {
     AddChild(ui, open);
 
     const std::string panel = root + "/Texture Panel";
-    J tex = Panel("Texture Panel", "🖌️ Texture", -84, 290, 330);
+    J tex = Panel("Texture Panel", "🖌️ Texture", -84, 290, 380);
     tex["active"] = false;
     AddComp(tex, Comp("CompleteTextureChanger", {{"texturePanel", panel},
                                                  {"previousButton", panel + "/Previous"},
@@ -151,7 +151,7 @@ J CustomiseInterface() {
     AddChild(tex, TextButton("Close", "✖ Close", At(0.5f, 0, 0.5f, 0, 0, 14, 234, 46), "ui_button_red"));
     AddChild(ui, tex);
 
-    J col = Panel("Colour Panel", "🎨 Colour", -384, 290, 330);
+    J col = Panel("Colour Panel", "🎨 Colour", -384, 290, 380);
     AddChild(col, ChannelSlider(picker, "Red", "R", -62, C4(0.95f, 0.25f, 0.2f)));
     AddChild(col, ChannelSlider(picker, "Green", "G", -102, C4(0.3f, 0.85f, 0.3f)));
     AddChild(col, ChannelSlider(picker, "Blue", "B", -142, C4(0.3f, 0.5f, 1)));

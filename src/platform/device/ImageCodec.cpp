@@ -3,6 +3,7 @@
 #include <spng.h>
 #include <turbojpeg.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -245,6 +246,42 @@ bool ImageCodec::DecodeFile(const std::string& path, DecodedImage& out, std::str
         error = path + ": " + error;
         return false;
     }
+    return true;
+}
+
+bool ImageCodec::DecodePreview(const std::string& path, int maxWidth, int maxHeight, DecodedImage& out, std::string& error) {
+    std::vector<uint8_t> bytes;
+    ImageLimits limits;
+    if (!Storage::ReadFile(path, bytes, error, limits.maxFileBytes)) return false;
+    if (DetectFormat(bytes.data(), bytes.size()) != ImageFormat::Jpeg) return DecodeFile(path, out, error, limits);
+    budget = {};
+    Jpeg jpeg;
+    int w = 0, h = 0;
+    if (!jpeg.Open(bytes.data(), bytes.size(), limits, w, h, error)) {
+        error = path + ": " + error;
+        return false;
+    }
+    int count = 0;
+    const tjscalingfactor* factors = tjGetScalingFactors(&count);
+    int sw = w, sh = h;
+    for (int i = 0; i < count; ++i) {
+        const tjscalingfactor& f = factors[i];
+        if (f.num > f.denom) continue;
+        int fw = TJSCALED(w, f), fh = TJSCALED(h, f);
+        if (fw >= std::min(maxWidth, w) && fh >= std::min(maxHeight, h) && fw * fh < sw * sh) {
+            sw = fw;
+            sh = fh;
+        }
+    }
+    Buffer px(static_cast<size_t>(sw) * sh * 4);
+    int flags = TJFLAG_BOTTOMUP | TJFLAG_STOPONWARNING | TJFLAG_LIMITSCANS;
+    if (tjDecompress2(jpeg.h, bytes.data(), static_cast<unsigned long>(bytes.size()), px.bytes.data(), sw, 0, sh, TJPF_RGBA, flags) != 0) {
+        error = path + ": damaged or truncated JPEG: " + tjGetErrorStr2(jpeg.h);
+        return false;
+    }
+    out.width = sw;
+    out.height = sh;
+    out.rgba = std::move(px.bytes);
     return true;
 }
 

@@ -61,7 +61,7 @@ bool IsPictureName(const std::string& name) {
 std::shared_ptr<Texture2D> Thumbnail(const std::string& path) {
     DecodedImage img;
     std::string error;
-    if (!ImageCodec::DecodeFile(path, img, error)) return nullptr;
+    if (!ImageCodec::DecodePreview(path, THUMB_W, THUMB_H, img, error)) return nullptr;
     float scale = std::min({1.0f, static_cast<float>(THUMB_W) / img.width, static_cast<float>(THUMB_H) / img.height});
     int w = std::max(1, static_cast<int>(img.width * scale)), h = std::max(1, static_cast<int>(img.height * scale));
     auto t = std::make_shared<Texture2D>(w, h);
