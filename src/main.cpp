@@ -27,12 +27,13 @@ const char* USAGE =
     "  --data-dir DIR         where preferences and saved pictures live\n"
     "  --config-url URL       remote configuration server\n"
     "  --ca-file FILE         trust these certificates instead of the system's (HTTPS)\n"
+    "  --ads-standin FILE     what the stand-in ad networks do (fill, delays, failures, viewer)\n"
     "  --screenshot-dir DIR   where screenshots are written\n"
     "  --fullscreen           start full screen\n"
     "  --size WxH             window size (default 1280x720)\n";
 
 struct Options {
-    std::string scene, script, dataDir, configUrl, caFile, screenshotDir;
+    std::string scene, script, dataDir, configUrl, caFile, adsStandIn, screenshotDir;
     bool headless = false, fullscreen = false;
     long frames = -1;
     double fps = 60;
@@ -56,6 +57,7 @@ bool ParseOptions(int argc, char** argv, Options& o) {
         else if (a == "--data-dir") o.dataDir = value();
         else if (a == "--config-url") o.configUrl = value();
         else if (a == "--ca-file") o.caFile = value();
+        else if (a == "--ads-standin") o.adsStandIn = value();
         else if (a == "--screenshot-dir") o.screenshotDir = value();
         else if (a == "--fullscreen") o.fullscreen = true;
         else if (a == "--size") {
@@ -102,6 +104,7 @@ int main(int argc, char** argv) {
     world.settings["data-dir"] = opt.dataDir;
     world.settings["config-url"] = opt.configUrl;
     world.settings["ca-file"] = opt.caFile;
+    world.settings["ads-standin"] = opt.adsStandIn;
     world.settings["screenshot-dir"] = opt.screenshotDir;
     if (opt.headless) world.settings.insert_or_assign("headless", std::string(1, '1'));
     world.SetBuildList(ReadBuildList(world));

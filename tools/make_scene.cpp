@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "scene/Ads.h"
 #include "scene/Customise.h"
 #include "scene/Effects.h"
 #include "scene/SceneJson.h"
@@ -921,6 +922,8 @@ J Scene() {
     objects.push_back(bounds);
 
     objects.push_back(Interface(entries));
+    objects.push_back(ConfigLoader());  // until a scene before this one holds the loader
+    for (J& o : AdObjects()) objects.push_back(std::move(o));
 
     J scene;
     scene["comment"] =
