@@ -30,10 +30,11 @@ const char* USAGE =
     "  --ads-standin FILE     what the stand-in ad networks do (fill, delays, failures, viewer)\n"
     "  --screenshot-dir DIR   where screenshots are written\n"
     "  --fullscreen           start full screen\n"
-    "  --size WxH             window size (default 1280x720)\n";
+    "  --size WxH             window size (default 1280x720)\n"
+    "  --debris-budget N      most loose debris bodies alive at once (default 300; 0: no cap)\n";
 
 struct Options {
-    std::string scene, script, dataDir, configUrl, caFile, adsStandIn, screenshotDir;
+    std::string scene, script, dataDir, configUrl, caFile, adsStandIn, screenshotDir, debrisBudget;
     bool headless = false, fullscreen = false;
     long frames = -1;
     double fps = 60;
@@ -60,6 +61,7 @@ bool ParseOptions(int argc, char** argv, Options& o) {
         else if (a == "--ads-standin") o.adsStandIn = value();
         else if (a == "--screenshot-dir") o.screenshotDir = value();
         else if (a == "--fullscreen") o.fullscreen = true;
+        else if (a == "--debris-budget") o.debrisBudget = std::to_string(std::stoi(value()));
         else if (a == "--size") {
             std::string v = value();
             if (std::sscanf(v.c_str(), "%dx%d", &o.width, &o.height) != 2) throw std::runtime_error("--size WxH");
@@ -106,6 +108,7 @@ int main(int argc, char** argv) {
     world.settings["ca-file"] = opt.caFile;
     world.settings["ads-standin"] = opt.adsStandIn;
     world.settings["screenshot-dir"] = opt.screenshotDir;
+    world.settings["debris-budget"] = opt.debrisBudget;
     if (opt.headless) world.settings.insert_or_assign("headless", std::string(1, '1'));
     world.SetBuildList(ReadBuildList(world));
 
