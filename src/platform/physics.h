@@ -47,6 +47,13 @@
 //    eyes, kinematic bodies sleep until they are moved (MovePosition or their transform) and fall
 //    asleep again two seconds after they stop, still triggers sleep after two steps. So a kinematic
 //    body or a trigger that is never moved reports no entry with static colliders it was placed in.
+//  - Pairs in which no side is a dynamic body exist only for their entry hooks, so they are left
+//    out when no component of either side defines the hook (OnCollisionEnter for solid pairs,
+//    OnTriggerEnter for trigger pairs), judged when the two first come near each other. A trigger
+//    meets a static collider (one without a body) only when the trigger is carried by a dynamic
+//    body: a moving kinematic trigger, such as a car's, reports no entry with the ground.
+//  - Dynamic bodies use continuous collision detection: a body that moves more than half its
+//    thinnest side in one step is swept, so thrown parts and fragments do not pass the ground.
 //  - A height write on a terrain wakes the bodies above its window and drops their contact points
 //    with the old surface, so they fall into a new crater at the next step.
 //  - ClosestPoint is exact for boxes, spheres and capsules; for meshes and terrains it clamps to
@@ -278,7 +285,13 @@ public:
     void RemoveCollider(Collider* c);
     // Rebuilds a collider's shape now (mesh reassigned, size changed).
     void RebuildCollider(Collider* c);
-    // Wakes the bodies whose boxes meet the world box (after a terrain window was written).
+    // The simulation's population now: bodies, and those of them that are awake (kinematic ones
+    // apart), for benchmarks and the frame overlay.
+    struct Stats {
+        int bodies = 0, awakeDynamic = 0, awakeKinematic = 0, colliders = 0;
+    };
+    Stats GetStats() const;
+    // Wakes the dynamic bodies whose boxes meet the world box (after a terrain window was written).
     void WakeBodiesIn(Vec3 min, Vec3 max);
     // Puts static colliders and kinematic bodies where their transforms are (done before each step
     // and by queries as described above); call it after moving objects to query them at once.
