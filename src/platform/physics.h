@@ -79,6 +79,22 @@ class Terrain;
 enum class ForceMode { Force, Acceleration, Impulse, VelocityChange };
 inline std::vector<std::string> EnumNames(ForceMode) { return {"Force", "Acceleration", "Impulse", "VelocityChange"}; }
 
+// The layers a query sees: bit n for layer n. Empty (the default) sees nothing. Scene files write
+// a number (the bits) or a list of layer names and numbers: ["Default", "Water", 8].
+struct LayerMask {
+    uint32_t value = 0;
+    LayerMask() = default;
+    constexpr LayerMask(uint32_t bits) : value(bits) {}
+    operator uint32_t() const { return value; }
+    bool Contains(int layer) const { return layer >= 0 && layer < 32 && (value & (1u << layer)) != 0; }
+};
+template <>
+struct Codec<LayerMask> {
+    static void Read(LayerMask& v, const Json& j, LoadContext& c);
+    static Json Write(const LayerMask& v, SaveContext&) { return v.value; }
+    static void Copy(LayerMask& d, const LayerMask& s, CopyContext&) { d = s; }
+};
+
 // Whether a query sees trigger colliders: the global setting (Physics::queriesHitTriggers) or a choice.
 enum class QueryTriggerInteraction { UseGlobal, Ignore, Collide };
 

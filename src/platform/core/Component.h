@@ -64,6 +64,9 @@ public:
     virtual void OnCollisionEnter(const Collision&) {}
     // A trigger collider of this object began to overlap `other`, or this object entered one.
     virtual void OnTriggerEnter(Collider&) {}
+    // One of its described fields was set by name (the `set` script action, an inspector), so a
+    // component can show the new value at once. Not called for loads and template copies.
+    virtual void OnValidate() {}
     // A direct child was added, removed, re-parented or destroyed.
     virtual void OnTransformChildrenChanged() {}
     virtual void OnDisable() {}
