@@ -32,6 +32,7 @@ const char* USAGE =
     "  --data-dir DIR         where preferences and saved pictures live\n"
     "  --config-url URL       remote configuration server\n"
     "  --ca-file FILE         trust these certificates instead of the system's (HTTPS)\n"
+    "  --ads-standin FILE     what the stand-in ad networks do (fill, delays, failures, viewer)\n"
     "  --screenshot-dir DIR   where screenshots are written\n"
     "  --clock-offset-days N  shift the game's clock by N days (for trying day changes)\n"
     "  --fullscreen           start full screen\n"
@@ -40,7 +41,7 @@ const char* USAGE =
     "  --quality LEVEL        low, medium or high drawing (default: from the OpenGL renderer)\n";
 
 struct Options {
-    std::string scene, script, dataDir, configUrl, caFile, screenshotDir, debrisBudget, clockOffsetDays;
+    std::string scene, script, dataDir, configUrl, caFile, adsStandIn, screenshotDir, debrisBudget, clockOffsetDays;
     bool headless = false, fullscreen = false;
     long frames = -1;
     double fps = 60;
@@ -85,6 +86,7 @@ bool ParseOptions(int argc, char** argv, Options& o) {
         else if (a == "--data-dir") o.dataDir = value();
         else if (a == "--config-url") o.configUrl = value();
         else if (a == "--ca-file") o.caFile = value();
+        else if (a == "--ads-standin") o.adsStandIn = value();
         else if (a == "--screenshot-dir") o.screenshotDir = value();
         else if (a == "--clock-offset-days") {
             o.clockOffsetDays = value();
@@ -146,6 +148,7 @@ int main(int argc, char** argv) {
     world.settings["data-dir"] = opt.dataDir;
     world.settings["config-url"] = opt.configUrl;
     world.settings["ca-file"] = opt.caFile;
+    world.settings["ads-standin"] = opt.adsStandIn;
     world.settings["screenshot-dir"] = opt.screenshotDir;
     world.settings["debris-budget"] = opt.debrisBudget;
     world.settings["clock-offset-days"] = opt.clockOffsetDays;

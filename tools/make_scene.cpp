@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "scene/Bombs.h"
+#include "scene/Ads.h"
 #include "scene/Customise.h"
 #include "scene/Effects.h"
 #include "scene/Lasers.h"
@@ -939,6 +940,8 @@ J Scene() {
 
     for (J& l : BombsLandmarks()) objects.push_back(std::move(l));
     objects.push_back(Interface(entries));
+    objects.push_back(ConfigLoader());  // until a scene before this one holds the loader
+    for (J& o : AdObjects()) objects.push_back(std::move(o));
 
     J scene;
     scene["comment"] =
