@@ -27,11 +27,13 @@ const char* USAGE =
     "  --data-dir DIR         where preferences and saved pictures live\n"
     "  --config-url URL       remote configuration server\n"
     "  --screenshot-dir DIR   where screenshots are written\n"
-    "  --fullscreen           start full screen\n"
+    "  --network MODE         auto (the device's route report), offline, lan or carrier\n"
+    "  --probe-url URL        address of the reachability check (answers 204 when online)\n"
+    "  --fullscreen           start full screen (F11 toggles)\n"
     "  --size WxH             window size (default 1280x720)\n";
 
 struct Options {
-    std::string scene, script, dataDir, configUrl, screenshotDir;
+    std::string scene, script, dataDir, configUrl, screenshotDir, network = "auto", probeUrl;
     bool headless = false, fullscreen = false;
     long frames = -1;
     double fps = 60;
@@ -55,6 +57,11 @@ bool ParseOptions(int argc, char** argv, Options& o) {
         else if (a == "--data-dir") o.dataDir = value();
         else if (a == "--config-url") o.configUrl = value();
         else if (a == "--screenshot-dir") o.screenshotDir = value();
+        else if (a == "--network") {
+            o.network = value();
+            if (o.network != "auto" && o.network != "offline" && o.network != "lan" && o.network != "carrier")
+                throw std::runtime_error("--network takes auto, offline, lan or carrier");
+        } else if (a == "--probe-url") o.probeUrl = value();
         else if (a == "--fullscreen") o.fullscreen = true;
         else if (a == "--size") {
             std::string v = value();
@@ -100,7 +107,12 @@ int main(int argc, char** argv) {
     world.settings["data-dir"] = opt.dataDir;
     world.settings["config-url"] = opt.configUrl;
     world.settings["screenshot-dir"] = opt.screenshotDir;
-    if (opt.headless) world.settings.insert_or_assign("headless", std::string(1, '1'));
+    world.settings["network"] = opt.network;
+    world.settings["probe-url"] = opt.probeUrl;
+    if (opt.headless) {
+        world.settings.insert_or_assign("headless", std::string(1, '1'));
+        world.sceneLoadSliceObjects = 64;
+    }
     world.SetBuildList(ReadBuildList(world));
 
     std::unique_ptr<ScriptPlayer> script;
@@ -160,6 +172,7 @@ int main(int argc, char** argv) {
         for (long f = 0; opt.frames < 0 || f < opt.frames; ++f) {
             if (!tick()) break;
             world.Step(dt);
+            if (world.quitRequested()) break;
             if (opt.frames < 0 && !script) {
                 // Without a frame limit or a script a headless run would never end.
                 if (f >= static_cast<long>(opt.fps * 10)) break;

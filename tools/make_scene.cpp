@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "scene/flow.h"
+
 namespace fs = std::filesystem;
 using J = nlohmann::ordered_json;
 
@@ -1077,6 +1079,7 @@ J Scene() {
 
     objects.push_back(Interface(entries));
 
+    for (J& o : flow::GameMenuObjects()) objects.push_back(std::move(o));
     J scene;
     scene["comment"] =
         "The game scene: a walled town of houses, trees, street lamps and traffic on a flat terrain, the bomb catalogue, "
@@ -1116,6 +1119,7 @@ int main(int argc, char** argv) {
                 MunitionTemplate({"Missile", "missile", "explosion", true, 6, 5, 0.05f, 0.18f, 2.4f}));
     ok &= Write(out / "templates" / "bomber_plane.json", PlaneTemplate());
     ok &= Write(out / "scenes" / "MainGame.json", Scene());
-    ok &= Write(out / "build.json", J{{"scenes", J::array({"scenes/MainGame.json"})}});
+    ok &= flow::WriteScenes(out, nullptr);
+    ok &= Write(out / "build.json", J{{"scenes", flow::BuildOrder()}});
     return ok ? 0 : 1;
 }

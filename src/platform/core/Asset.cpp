@@ -21,6 +21,18 @@ static std::string DefaultAssetsRoot() {
 #endif
 }
 
+static std::vector<AssetPrefetcher>& PrefetcherTable() {
+    static std::vector<AssetPrefetcher> table;
+    return table;
+}
+
+bool AssetStore::RegisterPrefetcher(AssetPrefetcher p) {
+    PrefetcherTable().push_back(std::move(p));
+    return true;
+}
+
+const std::vector<AssetPrefetcher>& AssetStore::Prefetchers() { return PrefetcherTable(); }
+
 std::string AssetStore::Resolve(const std::string& path) const {
     fs::path p(path);
     if (p.is_absolute()) return path;

@@ -1,11 +1,16 @@
 // Assets: things loaded from files under assets/ and shared by everything that names them.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <typeindex>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
 
 namespace ct {
 
@@ -22,6 +27,15 @@ public:
 class AssetError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+};
+
+// An asset type whose files can be read and decoded off the frame thread, so that a scene loading
+// in the background does that work on its worker. `load` must touch nothing of the world but
+// AssetStore::Resolve (whose root is fixed before a worker starts).
+struct AssetPrefetcher {
+    std::type_index type;
+    std::function<bool(const std::string& path)> matches;
+    std::function<std::shared_ptr<Asset>(World&, const std::string& path)> load;
 };
 
 // A cache per world, keyed by type and path. An asset type T provides
@@ -45,6 +59,22 @@ public:
         cache_[std::make_pair(std::type_index(typeid(T)), path)] = std::move(a);
     }
     void Clear() { cache_.clear(); }
+    std::set<std::pair<std::type_index, std::string>> Keys() const {
+        std::set<std::pair<std::type_index, std::string>> k;
+        for (auto& [key, a] : cache_) k.insert(key);
+        return k;
+    }
+    bool Contains(std::type_index type, const std::string& path) const { return cache_.count({type, path}) > 0; }
+    void PutLoaded(std::type_index type, const std::string& path, std::shared_ptr<Asset> a) {
+        if (a->assetPath.empty()) a->assetPath = path;
+        cache_.emplace(std::make_pair(type, path), std::move(a));
+    }
+    // Registered from static initialisers of the asset types (before main), read-only afterwards.
+    static bool RegisterPrefetcher(AssetPrefetcher p);
+    static const std::vector<AssetPrefetcher>& Prefetchers();
+    // Scene and template documents already read by a background load; consulted by the scene
+    // reader while the load builds its objects (frame thread only).
+    const std::map<std::string, nlohmann::json>* prefetchedDocuments = nullptr;
     // Absolute path of a file under the assets folder.
     std::string Resolve(const std::string& path) const;
     std::string root;
