@@ -26,6 +26,7 @@ const char* USAGE =
     "  --script FILE          play a script of timed actions\n"
     "  --data-dir DIR         where preferences and saved pictures live\n"
     "  --config-url URL       remote configuration server\n"
+    "  --ca-file FILE         trust these certificates instead of the system's (HTTPS)\n"
     "  --screenshot-dir DIR   where screenshots are written\n"
     "  --network MODE         auto (the device's route report), offline, lan or carrier\n"
     "  --probe-url URL        address of the reachability check (answers 204 when online)\n"
@@ -33,7 +34,7 @@ const char* USAGE =
     "  --size WxH             window size (default 1280x720)\n";
 
 struct Options {
-    std::string scene, script, dataDir, configUrl, screenshotDir, network = "auto", probeUrl;
+    std::string scene, script, dataDir, configUrl, caFile, screenshotDir, network = "auto", probeUrl;
     bool headless = false, fullscreen = false;
     long frames = -1;
     double fps = 60;
@@ -56,6 +57,7 @@ bool ParseOptions(int argc, char** argv, Options& o) {
         else if (a == "--script") o.script = value();
         else if (a == "--data-dir") o.dataDir = value();
         else if (a == "--config-url") o.configUrl = value();
+        else if (a == "--ca-file") o.caFile = value();
         else if (a == "--screenshot-dir") o.screenshotDir = value();
         else if (a == "--network") {
             o.network = value();
@@ -106,6 +108,7 @@ int main(int argc, char** argv) {
     World world(wo);
     world.settings["data-dir"] = opt.dataDir;
     world.settings["config-url"] = opt.configUrl;
+    world.settings["ca-file"] = opt.caFile;
     world.settings["screenshot-dir"] = opt.screenshotDir;
     world.settings["network"] = opt.network;
     world.settings["probe-url"] = opt.probeUrl;

@@ -11,8 +11,7 @@
 // roof pieces, trees, street lamps, cars on waypoint loops, and the game's interface. Every
 // choice is fixed (a small seeded generator picks shapes and colours), so the same program writes
 // the same files.
-#include <nlohmann/json.hpp>
-
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -22,62 +21,16 @@
 #include <string>
 #include <vector>
 
+#include "scene/Customise.h"
+#include "scene/Effects.h"
+#include "scene/SceneJson.h"
 #include "scene/flow.h"
 
 namespace fs = std::filesystem;
-using J = nlohmann::ordered_json;
 
 namespace {
 
-// ---- small helpers -----------------------------------------------------------------------------
-
-struct Rng {
-    uint64_t s;
-    explicit Rng(uint64_t seed) : s(seed * 0x9E3779B97F4A7C15ull + 1) {}
-    uint32_t Next() {
-        s ^= s << 13;
-        s ^= s >> 7;
-        s ^= s << 17;
-        return static_cast<uint32_t>(s >> 16);
-    }
-    float Value() { return static_cast<float>(Next() % 100000) / 100000.0f; }
-    float Range(float a, float b) { return a + (b - a) * Value(); }
-    int Int(int n) { return static_cast<int>(Next() % static_cast<uint32_t>(n)); }
-};
-
-float R2(float v) { return std::round(v * 1000.0f) / 1000.0f; }
-J V3(float x, float y, float z) { return J::array({R2(x), R2(y), R2(z)}); }
-J V2(float x, float y) { return J::array({R2(x), R2(y)}); }
-J C4(float r, float g, float b, float a = 1) { return J::array({R2(r), R2(g), R2(b), R2(a)}); }
-
-J Comp(const std::string& type, J fields = J::object()) {
-    J c;
-    c["type"] = type;
-    if (!fields.empty()) c["fields"] = std::move(fields);
-    return c;
-}
-
-J Obj(const std::string& name) {
-    J o;
-    o["name"] = name;
-    return o;
-}
-
-void Add(J& parent, const char* key, J child) {
-    if (!parent.contains(key)) parent[key] = J::array();
-    parent[key].push_back(std::move(child));
-}
-void AddComp(J& o, J c) { Add(o, "components", std::move(c)); }
-void AddChild(J& o, J c) { Add(o, "children", std::move(c)); }
-
-J MeshObj(const std::string& name, const std::string& mesh, const std::string& material, bool shadows = true) {
-    J o = Obj(name);
-    AddComp(o, Comp("MeshFilter", {{"mesh", "meshes/" + mesh + ".json"}}));
-    J r = {{"sharedMaterials", J::array({"materials/" + material + ".json"})}};
-    if (!shadows) r["castShadows"] = false;
-    AddComp(o, Comp("MeshRenderer", r));
-    return o;
-}
+using namespace scene;
 
 // ---- materials ---------------------------------------------------------------------------------
 
@@ -137,114 +90,7 @@ std::vector<MaterialDef> Materials() {
     return m;
 }
 
-std::string Mat(const std::string& name) { return "materials/" + name + ".json"; }
-
 // ---- effects -----------------------------------------------------------------------------------
-
-J Particles(const std::string& name, J fields, const std::string& material) {
-    J o = Obj(name);
-    fields["sharedMaterials"] = J::array({Mat(material)});
-    AddComp(o, Comp("ParticleSystem", std::move(fields)));
-    return o;
-}
-
-J Burst(int count) { return J::array({{{"time", 0}, {"count", count}}}); }
-
-// An explosion: a fireball, smoke, sparks, thrown dirt and a short flash, with its own bang.
-// `size` 1 is a missile; the whole effect lasts under two seconds, the time the munition gives
-// the copy it spawns.
-J ExplosionEffect(const std::string& name, float size, const std::string& sound, float lifetime) {
-    float s = size;
-    J root = Particles(name,
-                       {{"duration", 0.3},
-                        {"loop", false},
-                        {"startLifetime", V2(0.35f, 0.8f)},
-                        {"startSpeed", V2(5 * s, 11 * s)},
-                        {"startSize", V2(2.2f * s, 4.2f * s)},
-                        {"startRotation", V2(0, 360)},
-                        {"startColor", {{"min", C4(1, 0.55f, 0.15f)}, {"max", C4(1, 0.85f, 0.4f)}}},
-                        {"drag", 2.5},
-                        {"simulationSpace", "World"},
-                        {"bursts", Burst(static_cast<int>(36 * s))},
-                        {"rateOverTime", 0},
-                        {"shape", "Sphere"},
-                        {"shapeRadius", 0.8f * s},
-                        {"colorOverLifetime", J::array({J::array({0, C4(1, 1, 1, 1)}), J::array({0.5, C4(1, 0.45f, 0.15f, 0.8f)}),
-                                                        J::array({1, C4(0.3f, 0.1f, 0.05f, 0)})})},
-                        {"sizeOverLifetime", J::array({J::array({0, 0.5}), J::array({0.3, 1.1}), J::array({1, 1.4})})}},
-                       "fx_fire");
-    AddComp(root, Comp("AutoDestroy", {{"destroyAfter", lifetime}}));
-    AddChild(root, Particles("Smoke",
-                             {{"duration", 0.4},
-                              {"loop", false},
-                              {"startLifetime", V2(1.1f, 1.8f)},
-                              {"startSpeed", V2(2 * s, 5 * s)},
-                              {"startSize", V2(2.5f * s, 4.5f * s)},
-                              {"startRotation", V2(0, 360)},
-                              {"startColor", {{"min", C4(0.16f, 0.15f, 0.14f, 0.85f)}, {"max", C4(0.35f, 0.33f, 0.3f, 0.85f)}}},
-                              {"gravityModifier", -0.15},
-                              {"drag", 1.2},
-                              {"simulationSpace", "World"},
-                              {"bursts", Burst(static_cast<int>(22 * s))},
-                              {"rateOverTime", 0},
-                              {"shape", "Hemisphere"},
-                              {"shapeRadius", 1.2f * s},
-                              {"colorOverLifetime", J::array({J::array({0, C4(1, 1, 1, 0.2f)}), J::array({0.15, C4(1, 1, 1, 1)}),
-                                                              J::array({1, C4(1, 1, 1, 0)})})},
-                              {"sizeOverLifetime", J::array({J::array({0, 0.6}), J::array({1, 1.8})})}},
-                             "fx_smoke"));
-    // Sparks and dirt fly up and out: the emitter's forward axis points up.
-    J sparks = Particles("Sparks",
-                         {{"duration", 0.2},
-                          {"loop", false},
-                          {"startLifetime", V2(0.5f, 1.2f)},
-                          {"startSpeed", V2(12 * s, 26 * s)},
-                          {"startSize", V2(0.25f, 0.5f)},
-                          {"startColor", {{"min", C4(1, 0.7f, 0.25f)}, {"max", C4(1, 0.95f, 0.6f)}}},
-                          {"gravityModifier", 1.2},
-                          {"drag", 0.6},
-                          {"simulationSpace", "World"},
-                          {"bursts", Burst(static_cast<int>(70 * s))},
-                          {"rateOverTime", 0},
-                          {"shape", "Hemisphere"},
-                          {"shapeRadius", 0.5},
-                          {"stretch", 0.06},
-                          {"colorOverLifetime", J::array({J::array({0, C4(1, 1, 1, 1)}), J::array({1, C4(1, 0.3f, 0.1f, 0)})})}},
-                         "fx_spark");
-    sparks["rotation"] = V3(-90, 0, 0);
-    AddChild(root, sparks);
-    J debris = Particles("Debris",
-                         {{"duration", 0.2},
-                          {"loop", false},
-                          {"startLifetime", V2(1.0f, 1.8f)},
-                          {"startSpeed", V2(7 * s, 16 * s)},
-                          {"startSize", V2(0.35f * s, 0.8f * s)},
-                          {"startRotation", V2(0, 360)},
-                          {"angularVelocity", V2(-360, 360)},
-                          {"startColor", {{"min", C4(0.22f, 0.16f, 0.1f)}, {"max", C4(0.42f, 0.33f, 0.24f)}}},
-                          {"gravityModifier", 2.0},
-                          {"simulationSpace", "World"},
-                          {"bursts", Burst(static_cast<int>(45 * s))},
-                          {"rateOverTime", 0},
-                          {"shape", "Cone"},
-                          {"shapeAngle", 35},
-                          {"shapeRadius", 0.8f * s},
-                          {"colorOverLifetime", J::array({J::array({0, C4(1, 1, 1, 1)}), J::array({0.8, C4(1, 1, 1, 1)}),
-                                                          J::array({1, C4(1, 1, 1, 0)})})}},
-                         "fx_debris");
-    debris["rotation"] = V3(-90, 0, 0);
-    AddChild(root, debris);
-    J flash = Obj("Flash");
-    flash["position"] = V3(0, 2 * s, 0);
-    AddComp(flash, Comp("Light", {{"type", "Point"}, {"color", C4(1, 0.7f, 0.35f)}, {"intensity", 6}, {"range", 28 * s}}));
-    AddComp(flash, Comp("AutoDestroy", {{"destroyAfter", 0.3}}));
-    AddChild(root, flash);
-    J bang = Obj("Sound");
-    AddComp(bang, Comp("AudioSource", {{"clip", "sounds/" + sound + ".wav"}, {"volume", 1.0}, {"playOnAwake", true},
-                                       {"spatialBlend", 0}, {"minDistance", 5}, {"maxDistance", 200}}));
-    AddChild(root, bang);
-    return root;
-}
 
 // A burning wreck left where a car blew up: the charred body, flames, black smoke and a glow.
 J FireEffect(float lifetime) {
@@ -664,12 +510,7 @@ J Notice(const std::string& name, const std::string& text, const std::string& ba
     return n;
 }
 
-struct Entry {
-    std::string name, icon;
-    int stock;
-};
-
-J Interface(const std::vector<Entry>& entries) {
+J Interface(const std::vector<CatalogueEntry>& entries) {
     J canvas = Obj("Canvas");
     AddComp(canvas, Comp("Canvas", {{"referenceResolution", V2(1280, 720)}, {"matchWidthOrHeight", 0.5}}));
 
@@ -783,32 +624,38 @@ J Interface(const std::vector<Entry>& entries) {
         AddChild(canvas, z);
     }
 
-    // The bomb popup: one entry per catalogue entry and OK.
+    // The bomb popup: one entry per catalogue entry, in rows of up to five, and OK.
     J popup = Obj("Bomb Popup");
-    float width = 80 + 240.0f * static_cast<float>(entries.size());
-    AddComp(popup, RectAt(0.5f, 0.5f, 0.5f, 0.5f, 0, 10, width, 460));
+    const size_t columns = std::min<size_t>(5, std::max<size_t>(1, entries.size()));
+    const size_t rows = (entries.size() + columns - 1) / columns;
+    const float cellW = 200, cellH = 250;
+    float width = 60 + cellW * static_cast<float>(columns);
+    float height = 150 + cellH * static_cast<float>(rows);
+    AddComp(popup, RectAt(0.5f, 0.5f, 0.5f, 0.5f, 0, 0, width, height));
     AddComp(popup, ImageComp("ui_panel"));
     AddChild(popup, Label("Title", "Choose your bomb", 30, "MiddleCenter", RectAt(0.5f, 1, 0.5f, 1, 0, -14, width, 44),
                           C4(1, 1, 1), true));
     for (size_t i = 0; i < entries.size(); ++i) {
-        std::string path = "Canvas/Bomb Popup/Entry " + std::to_string(i);
         J e = Obj("Entry " + std::to_string(i));
-        float x = -width / 2 + 160 + 240.0f * static_cast<float>(i);
-        AddComp(e, RectAt(0.5f, 0.5f, 0.5f, 0.5f, x, 50, 210, 240));
+        size_t row = i / columns, col = i % columns;
+        size_t inRow = std::min(columns, entries.size() - row * columns);
+        float x = (static_cast<float>(col) - static_cast<float>(inRow - 1) / 2) * cellW;
+        float y = height / 2 - 70 - cellH * static_cast<float>(row) - 100;
+        AddComp(e, RectAt(0.5f, 0.5f, 0.5f, 0.5f, x, y, 180, 196));
         AddComp(e, ImageComp("ui_button"));
         AddComp(e, Comp("Button"));
         J ic = Obj("Icon");
-        AddComp(ic, RectAt(0.5f, 1, 0.5f, 1, 0, -14, 130, 130));
+        AddComp(ic, RectAt(0.5f, 1, 0.5f, 1, 0, -10, 110, 110));
         AddComp(ic, Comp("Image", {{"preserveAspect", true}, {"raycastTarget", false}}));
         AddChild(e, ic);
-        AddChild(e, Label("Name", entries[i].name, 22, "MiddleCenter", RectAt(0.5f, 0, 0.5f, 0, 0, 72, 200, 32), C4(1, 1, 1), true));
-        AddChild(e, Label("Count", std::to_string(entries[i].stock), 24, "MiddleCenter", RectAt(0.5f, 0, 0.5f, 0, 0, 36, 200, 34),
+        AddChild(e, Label("Name", entries[i].name, 20, "MiddleCenter", RectAt(0.5f, 0, 0.5f, 0, 0, 44, 176, 30), C4(1, 1, 1), true));
+        AddChild(e, Label("Count", std::to_string(entries[i].stock), 22, "MiddleCenter", RectAt(0.5f, 0, 0.5f, 0, 0, 12, 176, 30),
                           C4(1, 0.92f, 0.5f), true));
         J ads = Obj("Watch Ads");
-        AddComp(ads, RectAt(0.5f, 0, 0.5f, 1, 0, -8, 190, 52));
+        AddComp(ads, RectAt(0.5f, 0, 0.5f, 1, 0, -6, 176, 40));
         AddComp(ads, ImageComp("ui_button_green"));
         AddComp(ads, Comp("Button"));
-        AddChild(ads, Label("Text", "📺 Watch ad +5", 18, "MiddleCenter", Fill(), C4(1, 1, 1), true));
+        AddChild(ads, Label("Text", "📺 Watch ad +5", 17, "MiddleCenter", Fill(), C4(1, 1, 1), true));
         AddChild(e, ads);
         AddChild(popup, e);
     }
@@ -880,20 +727,17 @@ J Scene() {
                                                {"carZeroObject", "Canvas/Cars Zero"}}));
     objects.push_back(settings);
 
-    std::vector<Entry> entries = {{"Missile", "icon_missile", 5}, {"Air Strike", "icon_plane_bomb", 5}};
+    std::vector<CatalogueEntry> entries = {{"Missile", "icon_missile", 5, "templates/missile.json", ""},
+                                           {"Air Strike", "icon_plane_bomb", 5, "templates/missile_plane.json",
+                                            "templates/bomber_plane.json"}};
     J game = Obj("GameManager");
     J bombs = J::array();
     for (size_t i = 0; i < entries.size(); ++i) {
         std::string p = "Canvas/Bomb Popup/Entry " + std::to_string(i);
         J b = {{"bombName", entries[i].name}, {"icon", "textures/" + entries[i].icon + ".png"}, {"stock", entries[i].stock}};
-        if (i == 0) {
-            b["bombPrefab"] = "templates/missile.json";
-            b["usePlane"] = false;
-        } else {
-            b["linkedPlane"] = "templates/bomber_plane.json";
-            b["bombPrefab"] = "templates/missile_plane.json";
-            b["usePlane"] = true;
-        }
+        if (!entries[i].plane.empty()) b["linkedPlane"] = entries[i].plane;
+        b["bombPrefab"] = entries[i].prefab;
+        b["usePlane"] = !entries[i].plane.empty();
         b["rewardAmount"] = 5;
         b["button"] = p;
         b["iconImage"] = p + "/Icon";
@@ -1119,6 +963,7 @@ int main(int argc, char** argv) {
                 MunitionTemplate({"Missile", "missile", "explosion", true, 6, 5, 0.05f, 0.18f, 2.4f}));
     ok &= Write(out / "templates" / "bomber_plane.json", PlaneTemplate());
     ok &= Write(out / "scenes" / "MainGame.json", Scene());
+    for (const AssetFile& f : CustomiseFiles()) ok &= Write(out / f.path, f.body);
     ok &= flow::WriteScenes(out, nullptr);
     ok &= Write(out / "build.json", J{{"scenes", flow::BuildOrder()}});
     return ok ? 0 : 1;

@@ -4,7 +4,7 @@ set -euo pipefail
 PKGS=(build-essential cmake pkg-config ccache git
       libbullet-dev libsdl2-dev libgl-dev libgl1-mesa-dri libegl-mesa0 libopenal-dev libopenal1
       libsndfile1-dev nlohmann-json3-dev libfreetype-dev libfontconfig-dev libharfbuzz-dev libspng-dev
-      libjpeg62-turbo-dev libturbojpeg0-dev libcurl4-openssl-dev
+      libjpeg62-turbo-dev libturbojpeg0-dev libcurl4-openssl-dev libssl-dev
       libavformat-dev libavcodec-dev libswscale-dev libavutil-dev libhowardhinnant-date-dev tzdata openssl
       libgtest-dev libgmock-dev libbenchmark-dev
       fonts-dejavu-core fonts-noto-color-emoji xvfb xauth)

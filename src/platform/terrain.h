@@ -33,6 +33,15 @@ struct TerrainLayer {
     static void Describe(Schema<TerrainLayer>& s);
 };
 
+// A layer read from a scene file has its picture loaded at once: a missing or broken texture is a
+// load error naming the file, object and field, not a grey ground found only when it is drawn.
+template <>
+struct Codec<TerrainLayer> {
+    static void Read(TerrainLayer& v, const Json& j, LoadContext& c);
+    static Json Write(const TerrainLayer& v, SaveContext& s) { return WriteRecord(RecordInfo<TerrainLayer>(), &v, s); }
+    static void Copy(TerrainLayer& d, const TerrainLayer& s, CopyContext& c) { CopyRecord(RecordInfo<TerrainLayer>(), &d, &s, c); }
+};
+
 // A window of heights: height rows of width values, [row][column] at values[row * width + column].
 struct HeightGrid {
     int width = 0, height = 0;

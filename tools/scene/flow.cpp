@@ -1,5 +1,7 @@
 #include "flow.h"
 
+#include "scene/SceneJson.h"
+
 #include <cmath>
 #include <fstream>
 #include <iostream>
@@ -10,16 +12,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-float R3(float v) { return std::round(v * 1000.0f) / 1000.0f; }
-J V2(float x, float y) { return J::array({R3(x), R3(y)}); }
-J C4(float r, float g, float b, float a = 1) { return J::array({R3(r), R3(g), R3(b), R3(a)}); }
+using scene::C4;
+using scene::Comp;
+using scene::V2;
 
-J Comp(const std::string& type, J fields = J::object()) {
-    J c;
-    c["type"] = type;
-    if (!fields.empty()) c["fields"] = std::move(fields);
-    return c;
-}
 J Obj(const std::string& name, std::vector<J> comps = {}, std::vector<J> children = {}) {
     J o;
     o["name"] = name;
@@ -27,10 +23,7 @@ J Obj(const std::string& name, std::vector<J> comps = {}, std::vector<J> childre
     if (!children.empty()) o["children"] = children;
     return o;
 }
-void Child(J& parent, J child) {
-    if (!parent.contains("children")) parent["children"] = J::array();
-    parent["children"].push_back(std::move(child));
-}
+void Child(J& parent, J child) { scene::AddChild(parent, std::move(child)); }
 J Rect(float aminX, float aminY, float amaxX, float amaxY, float px, float py, float x, float y, float w, float h) {
     return Comp("RectTransform", {{"anchorMin", V2(aminX, aminY)}, {"anchorMax", V2(amaxX, amaxY)}, {"pivot", V2(px, py)},
                                   {"anchoredPosition", V2(x, y)}, {"sizeDelta", V2(w, h)}});

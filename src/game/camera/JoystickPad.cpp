@@ -13,9 +13,13 @@ void JoystickPad::OnDrag(PointerEventData& e) {
     RectTransform* pad = background.get();
     Vec2 local;
     if (!RectTransformUtility::ScreenPointToLocalPointInRectangle(pad, e.position, e.pressEventCamera, local)) return;
-    Vec2 size = pad->rect().size();
+    Rect r = pad->rect();
+    Vec2 size = r.size();
     if (size.x == 0 || size.y == 0) return;  // a pad without size cannot deflect
-    Vec2 v{local.x / size.x * 2, local.y / size.y * 2};
+    // Measured from the pad's centre, not its pivot: the knob is anchored at the centre, so that is
+    // where the neutral position is, whatever pivot the layout gives the pad.
+    Vec2 c = r.center();
+    Vec2 v{(local.x - c.x) / size.x * 2, (local.y - c.y) / size.y * 2};
     if (v.Magnitude() > 1) v = v.Normalized();
     inputVector = v;
     if (RectTransform* knob = thumb.get()) knob->anchoredPosition = {v.x * size.x * 0.5f, v.y * size.y * 0.5f};

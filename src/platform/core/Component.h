@@ -1,7 +1,9 @@
 // Base of every script component and of the platform's own components.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <type_traits>
 
 #include "GameObject.h"
 #include "Log.h"
@@ -19,6 +21,13 @@ struct TypeInfo;
 // again before each hook. An exception escaping a hook is logged as an error and the frame goes on.
 class Component : public Object {
 public:
+    // The per-frame hooks a class defines. The world walks one list per hook of the components
+    // that define it, so the thousands of colliders, renderers and meshes that define none cost
+    // nothing per frame.
+    enum Hooks : uint8_t { HOOK_FIXED_UPDATE = 1, HOOK_UPDATE = 2, HOOK_LATE_UPDATE = 4, HOOK_ALL = 7 };
+    template <class T>
+    static constexpr uint8_t HooksOf();
+
     GameObject* gameObject() const { return gameObject_; }
     Transform& transform() const { return gameObject_->transform; }
     const std::string& tag() const { return gameObject_->tag(); }
@@ -71,12 +80,37 @@ public:
 private:
     friend class World;
     friend class GameObject;
+    friend void SetHooks(Component& c, uint8_t hooks) { c.hooks_ = hooks; }
     GameObject* gameObject_ = nullptr;
     const TypeInfo* typeInfo_ = nullptr;
     bool enabled_ = true;
     bool awoken_ = false;
     bool started_ = false;
     bool enabledCalled_ = false;  // OnEnable ran and OnDisable did not yet
+    uint8_t hooks_ = HOOK_ALL;    // a component of unknown class is asked every frame
 };
+
+// A class defines a hook when taking the hook's address through it does not give Component's own.
+// A hook redeclared out of reach (private) cannot be compared and counts as defined.
+template <class T>
+constexpr uint8_t Component::HooksOf() {
+    uint8_t m = 0;
+    if constexpr (requires { &T::FixedUpdate; }) {
+        if constexpr (!std::is_same_v<decltype(&T::FixedUpdate), void (Component::*)()>) m |= HOOK_FIXED_UPDATE;
+    } else {
+        m |= HOOK_FIXED_UPDATE;
+    }
+    if constexpr (requires { &T::Update; }) {
+        if constexpr (!std::is_same_v<decltype(&T::Update), void (Component::*)()>) m |= HOOK_UPDATE;
+    } else {
+        m |= HOOK_UPDATE;
+    }
+    if constexpr (requires { &T::LateUpdate; }) {
+        if constexpr (!std::is_same_v<decltype(&T::LateUpdate), void (Component::*)()>) m |= HOOK_LATE_UPDATE;
+    } else {
+        m |= HOOK_LATE_UPDATE;
+    }
+    return m;
+}
 
 }  // namespace ct

@@ -211,7 +211,11 @@ private:
 template <class T>
 bool RegisterComponent(const char* name) {
     TypeInfo& info = TypeRegistry::Get().Add(name, std::type_index(typeid(T)));
-    info.create = [] { return std::unique_ptr<Component>(new T()); };
+    info.create = [] {
+        auto c = std::unique_ptr<Component>(new T());
+        SetHooks(*c, Component::HooksOf<T>());
+        return c;
+    };
     if constexpr (requires(Schema<T>& s) { T::Describe(s); }) {
         Schema<T> s(info);
         T::Describe(s);

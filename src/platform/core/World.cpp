@@ -101,6 +101,9 @@ GameObject* World::CreateGameObject(const std::string& name, Transform* parent) 
 
 void World::OnComponentAdded(Component* c) {
     components_.push_back(c);
+    if (c->hooks_ & Component::HOOK_FIXED_UPDATE) fixedUpdaters_.push_back(c);
+    if (c->hooks_ & Component::HOOK_UPDATE) updaters_.push_back(c);
+    if (c->hooks_ & Component::HOOK_LATE_UPDATE) lateUpdaters_.push_back(c);
     GameObject* go = c->gameObject();
     if (!go->activeInHierarchy()) return;
     if (!c->awoken_) {
@@ -364,7 +367,11 @@ void World::FlushDestroyed() {
 void World::Compact() {
     // Objects whose slot is gone are removed from the world's lists in one pass.
     std::vector<std::unique_ptr<GameObject>> doomed;
-    std::erase_if(components_, [this](Component* c) { return Resolve(c->handle()) != c; });
+    auto gone = [this](Component* c) { return Resolve(c->handle()) != c; };
+    std::erase_if(components_, gone);
+    std::erase_if(fixedUpdaters_, gone);
+    std::erase_if(updaters_, gone);
+    std::erase_if(lateUpdaters_, gone);
     for (auto& o : objects_)
         if (o && Resolve(o->handle()) != o.get()) doomed.push_back(std::move(o));
     std::erase(objects_, nullptr);
@@ -507,10 +514,11 @@ void World::RunStarts() {
     }
 }
 
-void World::ForEachComponent(const std::function<void(Component*)>& fn) {
-    size_t n = components_.size();
-    for (size_t i = 0; i < n && i < components_.size(); ++i) {
-        Component* c = components_[i];
+void World::ForEachComponent(std::vector<Component*>& list, const std::function<void(Component*)>& fn) {
+    // Components added by a hook wait for the next pass; the list may grow meanwhile.
+    size_t n = list.size();
+    for (size_t i = 0; i < n && i < list.size(); ++i) {
+        Component* c = list[i];
         if (c->IsDestroying() || !c->started_ || !c->isActiveAndEnabled()) continue;
         fn(c);
     }
@@ -540,7 +548,7 @@ void World::Step(float dt) {
         time.inFixedStep = true;
         time.deltaTime = time.fixedDeltaTime;
         time.time = time.fixedTime;
-        ForEachComponent([this](Component* c) { RunHook(c, "FixedUpdate", [c] { c->FixedUpdate(); }); });
+        ForEachComponent(fixedUpdaters_, [this](Component* c) { RunHook(c, "FixedUpdate", [c] { c->FixedUpdate(); }); });
         for (size_t i = 0; i < services_.size(); ++i) services_[i]->FixedStep(time.fixedDeltaTime);
         time.inFixedStep = false;
         time.deltaTime = scaled;
@@ -549,7 +557,7 @@ void World::Step(float dt) {
     if (fixedOwed_ < 0) fixedOwed_ = 0;
     RunStarts();
     // 4. Update.
-    ForEachComponent([this](Component* c) { RunHook(c, "Update", [c] { c->Update(); }); });
+    ForEachComponent(updaters_, [this](Component* c) { RunHook(c, "Update", [c] { c->Update(); }); });
     // 5. scheduled calls, delayed removals, sequences.
     if (!scheduledCalls_.empty()) {
         std::vector<ScheduledCall> due;
@@ -579,7 +587,7 @@ void World::Step(float dt) {
     }
     AdvanceTasks(false);
     // 6. LateUpdate, drawing, end of frame.
-    ForEachComponent([this](Component* c) { RunHook(c, "LateUpdate", [c] { c->LateUpdate(); }); });
+    ForEachComponent(lateUpdaters_, [this](Component* c) { RunHook(c, "LateUpdate", [c] { c->LateUpdate(); }); });
     for (size_t i = 0; i < services_.size(); ++i) services_[i]->Render();
     AdvanceTasks(true);
     // 7. removals, scene switches.

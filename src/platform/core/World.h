@@ -282,7 +282,7 @@ private:
     void Compact();
     void RemoveObjectNow(GameObject* go);
     void RunStarts();
-    void ForEachComponent(const std::function<void(Component*)>& fn);
+    void ForEachComponent(std::vector<Component*>& list, const std::function<void(Component*)>& fn);
     void AdvanceTasks(bool endOfFrame);
     void ResumeTask(RunningTask& t);
     void ProcessSceneLoads();
@@ -298,6 +298,8 @@ private:
     std::vector<uint32_t> freeSlots_;
     std::vector<std::unique_ptr<GameObject>> objects_;  // owned game objects; null holes are compacted
     std::vector<Component*> components_;                 // every component, in creation order
+    // The components whose class defines FixedUpdate, Update, LateUpdate, in creation order.
+    std::vector<Component*> fixedUpdaters_, updaters_, lateUpdaters_;
     std::vector<Ref<Component>> pendingStart_;
     std::unordered_map<std::string, std::vector<GameObject*>> tagIndex_;
     std::vector<Handle> destroyQueue_;
@@ -328,6 +330,7 @@ template <class T, class... A>
 T* GameObject::AddComponent(A&&... args) {
     auto c = std::make_unique<T>(std::forward<A>(args)...);
     T* raw = c.get();
+    raw->hooks_ = Component::HooksOf<T>();
     AttachComponent(std::move(c));
     return raw;
 }

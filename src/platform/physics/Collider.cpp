@@ -8,7 +8,6 @@ namespace ct {
 namespace {
 
 bool InPrototypes(Component* c) { return c->gameObject()->scene() && c->gameObject()->scene() == c->world().prototypeScene(); }
-float MaxAbs(Vec3 v) { return std::max({std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}); }
 
 Bounds BoxAround(const Transform& t, Vec3 localMin, Vec3 localMax) {
     Mat4 m = t.localToWorldMatrix();

@@ -11,13 +11,6 @@ namespace {
 
 constexpr float FAR_DISTANCE = 1e5f;
 
-ColRec* AsCollider(const btCollisionObject* o) {
-    return o && o->getUserIndex() == TAG_COLLIDER ? static_cast<ColRec*>(o->getUserPointer()) : nullptr;
-}
-BodyRec* AsBody(const btCollisionObject* o) {
-    return o && o->getUserIndex() == TAG_BODY ? static_cast<BodyRec*>(o->getUserPointer()) : nullptr;
-}
-
 struct RayHitRec {
     ColRec* col;
     float fraction;

@@ -4,7 +4,9 @@
 #include <btBulletDynamicsCommon.h>
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <map>
 #include <memory>
 #include <set>
@@ -147,5 +149,24 @@ struct PhysicsWorld::Impl {
 };
 
 uint64_t IgnoreKey(const Collider& a, const Collider& b);
+
+// Small helpers shared by the files of the service.
+constexpr float COLLISION_ENTER_DISTANCE = 0.01f;  // a pair touches once a point is this close
+constexpr float MIN_EXTENT = 1e-4f;
+
+inline float MaxAbs(Vec3 v) { return std::max({std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}); }
+inline Vec3 Abs(Vec3 v) { return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}; }
+
+inline bool SameTransform(const btTransform& a, const btTransform& b) {
+    return (a.getOrigin() - b.getOrigin()).length2() < 1e-12f && std::fabs(a.getRotation().dot(b.getRotation())) > 1 - 1e-7f;
+}
+
+inline ColRec* AsCollider(const btCollisionObject* o) {
+    return o && o->getUserIndex() == TAG_COLLIDER ? static_cast<ColRec*>(o->getUserPointer()) : nullptr;
+}
+inline BodyRec* AsBody(const btCollisionObject* o) {
+    return o && o->getUserIndex() == TAG_BODY ? static_cast<BodyRec*>(o->getUserPointer()) : nullptr;
+}
+
 
 }  // namespace ct

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "platform/render.h"
 #include "platform/terrain.h"
 
 namespace ct {
@@ -24,6 +25,18 @@ void TerrainLayer::Describe(Schema<TerrainLayer>& s) {
     s.Field("color", &TerrainLayer::color);
     s.Field("tileSize", &TerrainLayer::tileSize);
     s.Field("tileOffset", &TerrainLayer::tileOffset);
+}
+
+void Codec<TerrainLayer>::Read(TerrainLayer& v, const Json& j, LoadContext& c) {
+    ReadRecord(RecordInfo<TerrainLayer>(), &v, j, c);
+    if (v.texture.empty()) return;
+    try {
+        c.world.assets.Load<Texture2D>(v.texture);
+    } catch (const std::exception& e) {
+        std::string field = c.field;
+        c.field = (field.empty() ? std::string() : field + ".") + "texture";
+        c.Fail("cannot load '" + v.texture + "': " + e.what());
+    }
 }
 
 TerrainData::TerrainData(int heightmapResolution, Vec3 size, int alphamapResolution, int alphamapLayers,

@@ -1,15 +1,7 @@
-#include <spng.h>
-
-#include <csetjmp>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
-
-#include <jpeglib.h>
 
 #include "platform/render.h"
+#include "platform/storage.h"
 
 namespace ct {
 
@@ -17,84 +9,6 @@ namespace {
 
 uint8_t ToByte(float v) { return static_cast<uint8_t>(Mathf::Clamp01(v) * 255.0f + 0.5f); }
 float ToFloat(uint8_t b) { return static_cast<float>(b) / 255.0f; }
-
-// Images larger than this are refused rather than decoded: a damaged or hostile header must not
-// make the game allocate gigabytes.
-constexpr uint32_t MAX_SIDE = 16384;
-
-bool DecodePng(const std::vector<uint8_t>& bytes, int& w, int& h, std::vector<uint8_t>& out) {
-    spng_ctx* ctx = spng_ctx_new(0);
-    if (!ctx) return false;
-    bool ok = false;
-    spng_set_image_limits(ctx, MAX_SIDE, MAX_SIDE);
-    spng_set_crc_action(ctx, SPNG_CRC_USE, SPNG_CRC_USE);
-    spng_ihdr ihdr{};
-    size_t size = 0;
-    if (spng_set_png_buffer(ctx, bytes.data(), bytes.size()) == 0 && spng_get_ihdr(ctx, &ihdr) == 0 &&
-        spng_decoded_image_size(ctx, SPNG_FMT_RGBA8, &size) == 0) {
-        std::vector<uint8_t> top(size);
-        if (spng_decode_image(ctx, top.data(), size, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS) == 0) {
-            w = static_cast<int>(ihdr.width);
-            h = static_cast<int>(ihdr.height);
-            // PNG rows run top-down; textures keep the bottom row first.
-            out.resize(size);
-            size_t row = static_cast<size_t>(w) * 4;
-            for (int y = 0; y < h; ++y)
-                std::memcpy(&out[static_cast<size_t>(h - 1 - y) * row], &top[static_cast<size_t>(y) * row], row);
-            ok = true;
-        }
-    }
-    spng_ctx_free(ctx);
-    return ok;
-}
-
-struct JpegError {
-    jpeg_error_mgr mgr;
-    std::jmp_buf jump;
-};
-
-void JpegFail(j_common_ptr cinfo) {
-    auto* e = reinterpret_cast<JpegError*>(cinfo->err);
-    std::longjmp(e->jump, 1);
-}
-
-void JpegQuiet(j_common_ptr, int) {}
-
-bool DecodeJpeg(const std::vector<uint8_t>& bytes, int& w, int& h, std::vector<uint8_t>& out) {
-    jpeg_decompress_struct cinfo{};
-    JpegError err{};
-    cinfo.err = jpeg_std_error(&err.mgr);
-    err.mgr.error_exit = JpegFail;
-    err.mgr.emit_message = JpegQuiet;
-    // Everything that needs freeing lives in cinfo, so jumping back here leaks nothing.
-    std::vector<uint8_t>* result = &out;
-    if (setjmp(err.jump)) {
-        jpeg_destroy_decompress(&cinfo);
-        result->clear();
-        return false;
-    }
-    jpeg_create_decompress(&cinfo);
-    jpeg_mem_src(&cinfo, bytes.data(), static_cast<unsigned long>(bytes.size()));
-    if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK || cinfo.image_width > MAX_SIDE ||
-        cinfo.image_height > MAX_SIDE) {
-        jpeg_destroy_decompress(&cinfo);
-        return false;
-    }
-    cinfo.out_color_space = JCS_EXT_RGBA;
-    jpeg_start_decompress(&cinfo);
-    int width = static_cast<int>(cinfo.output_width), height = static_cast<int>(cinfo.output_height);
-    result->assign(static_cast<size_t>(width) * height * 4, 255);
-    while (cinfo.output_scanline < cinfo.output_height) {
-        int y = height - 1 - static_cast<int>(cinfo.output_scanline);
-        JSAMPROW row = &(*result)[static_cast<size_t>(y) * width * 4];
-        jpeg_read_scanlines(&cinfo, &row, 1);
-    }
-    jpeg_finish_decompress(&cinfo);
-    jpeg_destroy_decompress(&cinfo);
-    w = width;
-    h = height;
-    return true;
-}
 
 // Cheap deterministic hash noise for the built-in pictures.
 float Hash(int x, int y, int seed) {
@@ -184,47 +98,17 @@ bool Texture2D::SetPixels(const std::vector<Color>& px) {
 }
 
 bool Texture2D::LoadImage(const std::vector<uint8_t>& bytes) {
-    int w = 0, h = 0;
-    std::vector<uint8_t> out;
-    bool ok = false;
-    if (bytes.size() >= 8 && bytes[0] == 0x89 && bytes[1] == 'P' && bytes[2] == 'N' && bytes[3] == 'G')
-        ok = DecodePng(bytes, w, h, out);
-    else if (bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF)
-        ok = DecodeJpeg(bytes, w, h, out);
-    if (!ok) return false;
-    width_ = w;
-    height_ = h;
-    pixels_ = std::move(out);
+    DecodedImage img;
+    std::string error;
+    if (!ImageCodec::Decode(bytes, img, error)) return false;
+    width_ = img.width;
+    height_ = img.height;
+    pixels_ = std::move(img.rgba);
     ++version_;
     return true;
 }
 
-std::vector<uint8_t> Texture2D::EncodeToPNG() const {
-    std::vector<uint8_t> result;
-    if (width_ <= 0 || height_ <= 0) return result;
-    spng_ctx* ctx = spng_ctx_new(SPNG_CTX_ENCODER);
-    if (!ctx) return result;
-    spng_set_option(ctx, SPNG_ENCODE_TO_BUFFER, 1);
-    spng_ihdr ihdr{};
-    ihdr.width = static_cast<uint32_t>(width_);
-    ihdr.height = static_cast<uint32_t>(height_);
-    ihdr.bit_depth = 8;
-    ihdr.color_type = SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
-    spng_set_ihdr(ctx, &ihdr);
-    std::vector<uint8_t> top(pixels_.size());
-    size_t row = static_cast<size_t>(width_) * 4;
-    for (int y = 0; y < height_; ++y)
-        std::memcpy(&top[static_cast<size_t>(height_ - 1 - y) * row], &pixels_[static_cast<size_t>(y) * row], row);
-    if (spng_encode_image(ctx, top.data(), top.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE) == 0) {
-        size_t size = 0;
-        int error = 0;
-        void* buf = spng_get_png_buffer(ctx, &size, &error);
-        if (buf && error == 0) result.assign(static_cast<uint8_t*>(buf), static_cast<uint8_t*>(buf) + size);
-        std::free(buf);
-    }
-    spng_ctx_free(ctx);
-    return result;
-}
+std::vector<uint8_t> Texture2D::EncodeToPNG() const { return ImageCodec::EncodePng(width_, height_, pixels_); }
 
 std::shared_ptr<Texture2D> Texture2D::Builtin(const std::string& name) {
     auto t = std::make_shared<Texture2D>();
@@ -288,11 +172,13 @@ std::shared_ptr<Texture2D> Texture2D::LoadAsset(World& w, const std::string& pat
         return t;
     }
     std::string file = w.assets.Resolve(path);
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw AssetError("cannot open texture file " + file);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    DecodedImage img;
+    std::string error;
+    if (!ImageCodec::DecodeFile(file, img, error)) throw AssetError(error);
     auto t = std::make_shared<Texture2D>();
-    if (!t->LoadImage(bytes)) throw AssetError("not a PNG or JPEG image: " + file);
+    t->width_ = img.width;
+    t->height_ = img.height;
+    t->pixels_ = std::move(img.rgba);
     auto slash = path.find_last_of('/');
     std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
     t->name = base.substr(0, base.find_last_of('.'));

@@ -1,0 +1,392 @@
+// Bullet shapes and collision objects built from collider components, and the bodies that hold them.
+#include <algorithm>
+#include <cmath>
+
+#include "PhysicsImpl.h"
+
+namespace ct {
+
+BodyRec* PhysicsWorld::Impl::FindBody(Collider* c) const {
+    for (const Transform* t = &c->transform(); t; t = t->parent())
+        for (const auto& comp : t->gameObject()->components())
+            if (auto* rb = dynamic_cast<Rigidbody*>(comp.get()))
+                if (rb->backend) return static_cast<BodyRec*>(rb->backend);
+    return nullptr;
+}
+
+btTransform PhysicsWorld::Impl::ObjectTransform(const Transform& t) const {
+    return btTransform(ToBt(t.rotation().Normalized()), ToBt(t.position()));
+}
+
+btTransform PhysicsWorld::Impl::ColliderWorld(const ColRec* r) const {
+    if (r->body && !r->trigger) return r->body->body->getWorldTransform() * r->childLocal;
+    if (r->obj) return r->obj->getWorldTransform();
+    return ObjectTransform(r->c->transform()) * r->offset;
+}
+
+btTransform PhysicsWorld::Impl::ChildLocal(BodyRec* b, ColRec* r) const {
+    btTransform bodyT = ObjectTransform(b->rb->transform());
+    btTransform colT = ObjectTransform(r->c->transform());
+    return bodyT.inverse() * colT * r->offset;
+}
+
+void PhysicsWorld::Impl::Attach(ColRec* r, BodyRec* b) {
+    if (r->body == b) return;
+    if (r->body && !r->trigger) {
+        std::erase(r->body->children, r);
+        r->body->dirty = true;
+        RebuildBody(r->body);
+    } else {
+        RemoveOwnObject(r);
+    }
+    r->body = b;
+    BuildShape(r, b && !b->rb->isKinematic);
+    if (b && !r->trigger) {
+        b->children.push_back(r);
+        b->dirty = true;
+    } else {
+        AddOwnObject(r);
+    }
+}
+
+// The collider's parameters, to notice edits of its fields between steps.
+bool PhysicsWorld::Impl::SignatureChanged(ColRec* r) {
+    std::array<float, 9> s{};
+    const void* ptr = nullptr;
+    uint64_t ver = 0;
+    Collider* c = r->c;
+    switch (c->kind()) {
+        case Collider::Kind::Box: {
+            auto* b = static_cast<BoxCollider*>(c);
+            s = {b->center.x, b->center.y, b->center.z, b->size.x, b->size.y, b->size.z, 0, 0, 0};
+            break;
+        }
+        case Collider::Kind::Sphere: {
+            auto* b = static_cast<SphereCollider*>(c);
+            s = {b->center.x, b->center.y, b->center.z, b->radius, 0, 0, 0, 0, 0};
+            break;
+        }
+        case Collider::Kind::Capsule: {
+            auto* b = static_cast<CapsuleCollider*>(c);
+            s = {b->center.x, b->center.y, b->center.z, b->radius, b->height, static_cast<float>(b->direction), 0, 0, 0};
+            break;
+        }
+        case Collider::Kind::Mesh: {
+            auto* m = static_cast<MeshCollider*>(c);
+            ptr = m->sharedMesh.get();
+            s[0] = m->convex ? 1.0f : 0.0f;
+            break;
+        }
+        case Collider::Kind::Terrain: {
+            auto* t = static_cast<TerrainCollider*>(c);
+            TerrainData* d = t->data();
+            ptr = d;
+            ver = d ? d->sizeVersion() : 0;
+            break;
+        }
+    }
+    s[8] = c->isTrigger ? 1.0f : 0.0f;
+    ver ^= c->shapeVersion() << 20;
+    bool changed = s != r->sig || ptr != r->sigPtr || ver != r->sigVersion;
+    r->sig = s;
+    r->sigPtr = ptr;
+    r->sigVersion = ver;
+    return changed;
+}
+
+// A mesh whose vertices moved but whose triangles stayed (a dent) keeps its tree: the boxes of the
+// tree are refitted, which costs far less than building it again.
+bool PhysicsWorld::Impl::RefitMesh(ColRec* r, bool forDynamic) {
+    auto* mc = static_cast<MeshCollider*>(r->c);
+    const Mesh* m = mc->sharedMesh.get();
+    auto* bvh = dynamic_cast<btBvhTriangleMeshShape*>(r->shape.get());
+    if (!bvh || !m || mc->convex || forDynamic || r->builtForDynamic || mc->builtMesh.get() != m) return false;
+    Vec3 S = r->c->transform().lossyScale();
+    if ((S - r->scale).SqrMagnitude() > 1e-10f) return false;
+    size_t nv = m->vertices.size();
+    if (nv * 3 != r->meshVerts.size() || m->triangles.size() != r->meshIdx.size()) return false;
+    for (size_t i = 0; i < r->meshIdx.size(); ++i)
+        if (static_cast<uint32_t>(r->meshIdx[i]) != m->triangles[i]) return false;
+    // The box of what moved (old and new places), and of the whole mesh.
+    Vec3 lo{1e30f, 1e30f, 1e30f}, hi{-1e30f, -1e30f, -1e30f};
+    Vec3 clo = lo, chi = hi;
+    bool any = false;
+    for (size_t i = 0; i < nv; ++i) {
+        Vec3 v = Vec3::Scale(m->vertices[i], S);
+        Vec3 old{r->meshVerts[3 * i], r->meshVerts[3 * i + 1], r->meshVerts[3 * i + 2]};
+        if (v != old) {
+            any = true;
+            clo = Vec3::Min(clo, Vec3::Min(v, old));
+            chi = Vec3::Max(chi, Vec3::Max(v, old));
+            r->meshVerts[3 * i] = v.x;
+            r->meshVerts[3 * i + 1] = v.y;
+            r->meshVerts[3 * i + 2] = v.z;
+        }
+        lo = Vec3::Min(lo, v);
+        hi = Vec3::Max(hi, v);
+    }
+    Vec3 pad{0.01f, 0.01f, 0.01f};
+    bool inside = lo.x >= r->quantMin.x && lo.y >= r->quantMin.y && lo.z >= r->quantMin.z && hi.x <= r->quantMax.x &&
+                  hi.y <= r->quantMax.y && hi.z <= r->quantMax.z;
+    if (!any) {
+        // Nothing moved: the tree is right as it is.
+    } else if (inside) {
+        // Only the nodes over the moved part are refitted; the tree's quantisation still covers the mesh.
+        bvh->partialRefitTree(ToBt(clo - pad), ToBt(chi + pad));
+    } else {
+        bvh->refitTree(ToBt(lo - pad), ToBt(hi + pad));
+        r->quantMin = lo - pad;
+        r->quantMax = hi + pad;
+    }
+    mc->builtConvex = mc->convex;
+    return true;
+}
+
+void PhysicsWorld::Impl::BuildShape(ColRec* r, bool forDynamic) {
+    Collider* c = r->c;
+    if (c->kind() == Collider::Kind::Mesh && RefitMesh(r, forDynamic)) return;
+    r->shape.reset();
+    r->meshArray.reset();
+    r->hullPoints.clear();
+    r->meshVerts.clear();
+    r->meshIdx.clear();
+    r->offset = btTransform::getIdentity();
+    r->builtForDynamic = forDynamic;
+    r->trigger = c->isTrigger;
+    Vec3 S = c->transform().lossyScale();
+    r->scale = S;
+    switch (c->kind()) {
+        case Collider::Kind::Box: {
+            auto* b = static_cast<BoxCollider*>(c);
+            Vec3 h = Abs(Vec3::Scale(b->size, S)) * 0.5f;
+            h = Vec3::Max(h, {MIN_EXTENT, MIN_EXTENT, MIN_EXTENT});
+            auto* box = new btBoxShape(ToBt(h));
+            box->setMargin(std::min(0.04f, std::min({h.x, h.y, h.z}) * 0.5f));
+            r->shape.reset(box);
+            r->offset.setOrigin(ToBt(Vec3::Scale(b->center, S)));
+            break;
+        }
+        case Collider::Kind::Sphere: {
+            auto* s = static_cast<SphereCollider*>(c);
+            r->shape.reset(new btSphereShape(std::max(std::fabs(s->radius) * MaxAbs(S), MIN_EXTENT)));
+            r->offset.setOrigin(ToBt(Vec3::Scale(s->center, S)));
+            break;
+        }
+        case Collider::Kind::Capsule: {
+            auto* cap = static_cast<CapsuleCollider*>(c);
+            int d = Mathf::Clamp(cap->direction, 0, 2);
+            Vec3 a = Abs(S);
+            float across = d == 0 ? std::max(a.y, a.z) : d == 1 ? std::max(a.x, a.z) : std::max(a.x, a.y);
+            float rad = std::max(std::fabs(cap->radius) * across, MIN_EXTENT);
+            float len = std::fabs(cap->height) * a[d];
+            float cyl = std::max(len - 2 * rad, 0.0f);
+            if (d == 0) r->shape.reset(new btCapsuleShapeX(rad, cyl));
+            else if (d == 1) r->shape.reset(new btCapsuleShape(rad, cyl));
+            else r->shape.reset(new btCapsuleShapeZ(rad, cyl));
+            r->offset.setOrigin(ToBt(Vec3::Scale(cap->center, S)));
+            break;
+        }
+        case Collider::Kind::Mesh: {
+            auto* mc = static_cast<MeshCollider*>(c);
+            mc->builtMesh = mc->sharedMesh;
+            mc->builtConvex = mc->convex;
+            const Mesh* m = mc->sharedMesh.get();
+            if (!m || m->vertices.empty()) break;
+            if (mc->convex || forDynamic) {
+                r->hullPoints.reserve(m->vertices.size());
+                for (const Vec3& v : m->vertices) r->hullPoints.push_back(ToBt(Vec3::Scale(v, S)));
+                auto* hull = new btConvexHullShape(&r->hullPoints[0].x(), static_cast<int>(r->hullPoints.size()), sizeof(btVector3));
+                if (r->hullPoints.size() > 32) hull->optimizeConvexHull();
+                hull->setMargin(0.005f);
+                r->shape.reset(hull);
+            } else {
+                size_t nv = m->vertices.size();
+                std::vector<int> idx;
+                idx.reserve(m->triangles.size());
+                for (size_t i = 0; i + 2 < m->triangles.size(); i += 3) {
+                    uint32_t a = m->triangles[i], b = m->triangles[i + 1], cc = m->triangles[i + 2];
+                    if (a >= nv || b >= nv || cc >= nv) continue;
+                    idx.insert(idx.end(), {static_cast<int>(a), static_cast<int>(b), static_cast<int>(cc)});
+                }
+                if (idx.empty()) break;
+                r->meshVerts.resize(nv * 3);
+                for (size_t i = 0; i < nv; ++i) {
+                    Vec3 v = Vec3::Scale(m->vertices[i], S);
+                    r->meshVerts[3 * i] = v.x;
+                    r->meshVerts[3 * i + 1] = v.y;
+                    r->meshVerts[3 * i + 2] = v.z;
+                }
+                r->meshIdx = std::move(idx);
+                r->meshArray = std::make_unique<btTriangleIndexVertexArray>(
+                    static_cast<int>(r->meshIdx.size() / 3), r->meshIdx.data(), 3 * static_cast<int>(sizeof(int)),
+                    static_cast<int>(nv), r->meshVerts.data(), 3 * static_cast<int>(sizeof(float)));
+                r->shape.reset(new btBvhTriangleMeshShape(r->meshArray.get(), true));
+                btVector3 qmn, qmx;
+                r->shape->getAabb(btTransform::getIdentity(), qmn, qmx);
+                r->quantMin = FromBt(qmn);
+                r->quantMax = FromBt(qmx);
+            }
+            break;
+        }
+        case Collider::Kind::Terrain: {
+            auto* tc = static_cast<TerrainCollider*>(c);
+            TerrainData* d = tc->data();
+            if (r->terrainData != d) {
+                if (r->terrainData && r->terrainListener) r->terrainData->RemoveHeightsListener(r->terrainListener);
+                r->terrainData = d;
+                // Keep the data alive while the height field reads it, even if the terrain is given
+                // other data before the next step.
+                r->terrainHold = tc->terrainData;
+                if (!r->terrainHold)
+                    if (auto* t = tc->GetComponent<Terrain>()) r->terrainHold = t->terrainData;
+                r->terrainListener = 0;
+                if (d) {
+                    Impl* self = this;
+                    Ref<Collider> ref(c);
+                    r->terrainListener = d->AddHeightsListener([self, ref](const TerrainRect& rect) {
+                        if (Collider* cc = ref.get())
+                            if (auto* rr = static_cast<ColRec*>(cc->backend)) self->OnTerrainWrite(rr, rect);
+                    });
+                }
+            }
+            if (!d) break;
+            int R = d->heightmapResolution();
+            const auto& h = d->heights();
+            auto [lo, hi] = std::minmax_element(h.begin(), h.end());
+            r->minH = std::min(0.0f, *lo);
+            r->maxH = std::max(1.0f, *hi);
+            auto* hf = new btHeightfieldTerrainShape(R, R, h.data(), r->minH, r->maxH, 1, false);
+            Vec3 sz = d->size();
+            hf->setLocalScaling(btVector3(sz.x / static_cast<float>(R - 1), sz.y, sz.z / static_cast<float>(R - 1)));
+            r->shape.reset(hf);
+            r->offset.setOrigin(btVector3(sz.x * 0.5f, sz.y * (r->minH + r->maxH) * 0.5f, sz.z * 0.5f));
+            break;
+        }
+    }
+}
+
+void PhysicsWorld::Impl::PlaceOwnObject(ColRec* r) {
+    if (!r->obj) return;
+    btTransform t = r->terrain ? btTransform(btQuaternion::getIdentity(), ToBt(r->c->transform().position())) * r->offset
+                               : ObjectTransform(r->c->transform()) * r->offset;
+    r->obj->setWorldTransform(t);
+    r->obj->setInterpolationWorldTransform(t);
+    if (r->inWorld) dyn.updateSingleAabb(r->obj.get());
+}
+
+void PhysicsWorld::Impl::AddOwnObject(ColRec* r) {
+    if (!r->shape) return;
+    if (!r->obj) {
+        r->obj = std::make_unique<btCollisionObject>();
+        r->obj->setUserIndex(TAG_COLLIDER);
+        r->obj->setUserPointer(r);
+    }
+    r->obj->setCollisionShape(r->shape.get());
+    int flags = btCollisionObject::CF_STATIC_OBJECT;
+    if (r->trigger) flags = btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_NO_CONTACT_RESPONSE;
+    r->obj->setCollisionFlags(flags);
+    // Static colliders never count as active: only pairs with a moving side are looked at.
+    if (!r->trigger) r->obj->forceActivationState(ISLAND_SLEEPING);
+    if (r->trigger) {
+        // Awake for a few steps so that what it overlaps where it appears is found; afterwards it
+        // sleeps while it does not move (moving bodies still find it).
+        r->obj->forceActivationState(ACTIVE_TAG);
+        r->awakeSteps = 2;
+    }
+    PlaceOwnObject(r);
+    dyn.addCollisionObject(r->obj.get(), 1, -1);
+    r->inWorld = true;
+}
+
+void PhysicsWorld::Impl::RemoveOwnObject(ColRec* r) {
+    if (r->obj && r->inWorld) dyn.removeCollisionObject(r->obj.get());
+    r->inWorld = false;
+}
+
+void PhysicsWorld::Impl::RemoveBodyFromWorld(BodyRec* b) {
+    if (b->inWorld) dyn.removeRigidBody(b->body.get());
+    b->inWorld = false;
+}
+
+void PhysicsWorld::Impl::RebuildBody(BodyRec* b) {
+    RemoveBodyFromWorld(b);
+    Rigidbody* rb = b->rb;
+    bool kinematic = rb->isKinematic;
+    b->compound = std::make_unique<btCompoundShape>(true, static_cast<int>(b->children.size()));
+    b->solid = false;
+    for (ColRec* c : b->children) {
+        if (c->builtForDynamic != !kinematic && c->c->kind() == Collider::Kind::Mesh) BuildShape(c, !kinematic);
+        if (!c->shape) continue;
+        c->childLocal = ChildLocal(b, c);
+        b->compound->addChildShape(c->childLocal, c->shape.get());
+        b->solid = true;
+    }
+    btRigidBody* body = b->body.get();
+    btCollisionShape* shape = b->solid ? static_cast<btCollisionShape*>(b->compound.get()) : b->placeholder.get();
+    body->setCollisionShape(shape);
+    float mass = std::max(rb->mass, 1e-4f);
+    int flags = body->getCollisionFlags() & ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT);
+    if (kinematic) {
+        body->setCollisionFlags(flags | btCollisionObject::CF_KINEMATIC_OBJECT);
+        body->setMassProps(0, btVector3(0, 0, 0));
+        body->setLinearVelocity(btVector3(0, 0, 0));
+        body->setAngularVelocity(btVector3(0, 0, 0));
+        // Kinematic bodies sleep until they are moved, so that parts at rest against each other
+        // or against static colliders cost nothing; a move wakes them (PushBody).
+        body->forceActivationState(ISLAND_SLEEPING);
+    } else {
+        body->setCollisionFlags(flags);
+        btVector3 inertia(0, 0, 0);
+        shape->calculateLocalInertia(mass, inertia);
+        body->setMassProps(mass, inertia);
+        body->forceActivationState(ACTIVE_TAG);
+        body->activate(true);
+        // Fast small bodies (munitions, fragments) must not pass through thin parts in one step.
+        btVector3 mn, mx;
+        shape->getAabb(btTransform::getIdentity(), mn, mx);
+        float ext = std::max(0.01f, (mx - mn).length() * 0.25f);
+        body->setCcdMotionThreshold(ext);
+        body->setCcdSweptSphereRadius(ext * 0.8f);
+    }
+    body->updateInertiaTensor();
+    b->mass = rb->mass;
+    b->kinematic = kinematic;
+    b->dirty = false;
+    int group = b->solid ? 1 : 0, mask = b->solid ? -1 : 0;
+    dyn.addRigidBody(body, group, mask);
+    b->inWorld = true;
+    // Gravity after adding, since adding gives the body the world's gravity.
+    b->gravity = rb->useGravity;
+    if (!rb->useGravity || kinematic) {
+        body->setFlags(body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
+        body->setGravity(btVector3(0, 0, 0));
+    } else {
+        body->setFlags(body->getFlags() & ~BT_DISABLE_WORLD_GRAVITY);
+        body->setGravity(ToBt(gravity));
+    }
+    ++serial;
+}
+
+void PhysicsWorld::Impl::OnTerrainWrite(ColRec* r, const TerrainRect& rect) {
+    TerrainData* d = r->terrainData;
+    if (!d || rect.empty()) return;
+    int R = d->heightmapResolution();
+    // A height outside the range the shape was made for needs a new shape (rare: the range
+    // covers 0..1, what the deformation code writes).
+    bool outside = false;
+    const auto& h = d->heights();
+    for (int j = rect.y; j < rect.y + rect.height && !outside; ++j)
+        for (int i = rect.x; i < rect.x + rect.width; ++i) {
+            float v = h[static_cast<size_t>(j) * R + i];
+            if (v < r->minH || v > r->maxH) { outside = true; break; }
+        }
+    if (outside) service.RebuildCollider(r->c);
+    Vec3 p = r->c->transform().position();
+    Vec3 s = d->size();
+    float cx = s.x / static_cast<float>(R - 1), cz = s.z / static_cast<float>(R - 1);
+    Vec3 mn{p.x + (rect.x - 1) * cx, p.y + r->minH * s.y - 1, p.z + (rect.y - 1) * cz};
+    Vec3 mx{p.x + (rect.x + rect.width) * cx, p.y + r->maxH * s.y + 1, p.z + (rect.y + rect.height) * cz};
+    service.WakeBodiesIn(mn, mx);
+}
+
+}  // namespace ct

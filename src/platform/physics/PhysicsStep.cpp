@@ -1,0 +1,32 @@
+// One fixed step: sync, simulate, write the results back to the transforms.
+#include <algorithm>
+#include <cmath>
+
+#include "PhysicsImpl.h"
+
+namespace ct {
+
+void PhysicsWorld::FixedStep(float dt) {
+    Impl& I = *impl_;
+    if (dt <= 0) return;
+    I.Sync(true, dt);
+    for (auto& b : I.bodies) b->preStepVelocity = FromBt(b->body->getLinearVelocity());
+    I.dyn.stepSimulation(dt, 0);
+    for (auto& bp : I.bodies) {
+        BodyRec* b = bp.get();
+        if (b->kinematic || !b->inWorld) continue;
+        btRigidBody* body = b->body.get();
+        Rigidbody* rb = b->rb;
+        rb->velocity = FromBt(body->getLinearVelocity());
+        rb->angularVelocity = FromBt(body->getAngularVelocity());
+        b->lastVel = rb->velocity;
+        b->lastAngVel = rb->angularVelocity;
+        if (!body->isActive() && b->transformVersion == rb->transform().version()) continue;
+        const btTransform& t = body->getWorldTransform();
+        rb->transform().SetPositionAndRotation(FromBt(t.getOrigin()), FromBt(t.getRotation()));
+        b->transformVersion = rb->transform().version();
+    }
+    I.CollectAndDeliver();
+}
+
+}  // namespace ct

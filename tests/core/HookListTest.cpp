@@ -1,0 +1,100 @@
+// The world asks only the components whose class defines a per-frame hook, so the lists it walks
+// must not lose a hook that a class defines in a way that is easy to miss.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/core.h"
+
+namespace ct::test {
+namespace {
+
+std::vector<std::string>* calls = nullptr;
+
+struct Plain : Component {};
+struct Updates : Component {
+    std::string id;
+    void Update() override { calls->push_back(id + ".Update"); }
+};
+// The hook comes from a base between the class and Component.
+struct InheritsUpdate : Updates {};
+// A hook redeclared out of reach of the world's check.
+class HidesLateUpdate : public Component {
+    void LateUpdate() override { calls->push_back("hidden.LateUpdate"); }
+};
+struct Fixed : Component {
+    void FixedUpdate() override { calls->push_back("fixed.FixedUpdate"); }
+};
+// A component that adds another from its own Update: the new one is asked from its first frame on.
+struct Spawner : Component {
+    bool done = false;
+    void Update() override {
+        calls->push_back("spawner.Update");
+        if (done) return;
+        done = true;
+        auto* u = gameObject()->AddComponent<Updates>();
+        u->id = "late";
+    }
+};
+
+TEST(HookLists, EveryDefinedHookRunsWhereverTheClassDefinesIt) {
+    static_assert(Component::HooksOf<Plain>() == 0);
+    static_assert(Component::HooksOf<Updates>() == Component::HOOK_UPDATE);
+    static_assert(Component::HooksOf<InheritsUpdate>() == Component::HOOK_UPDATE);
+    static_assert(Component::HooksOf<HidesLateUpdate>() & Component::HOOK_LATE_UPDATE);
+    static_assert(Component::HooksOf<Fixed>() == Component::HOOK_FIXED_UPDATE);
+
+    std::vector<std::string> log;
+    calls = &log;
+    {
+        WorldOptions o;
+        o.logToStderr = false;
+        World w(o);
+        GameObject* go = w.CreateGameObject("A");
+        go->AddComponent<Plain>();
+        go->AddComponent<Updates>()->id = "first";
+        go->AddComponent<InheritsUpdate>()->id = "inherited";
+        go->AddComponent<HidesLateUpdate>();
+        go->AddComponent<Fixed>();
+        go->AddComponent<Spawner>();
+        w.Step(0.02f);
+        w.Step(0.02f);
+        EXPECT_EQ(log, (std::vector<std::string>{
+                           "fixed.FixedUpdate", "first.Update", "inherited.Update", "spawner.Update", "hidden.LateUpdate",
+                           "fixed.FixedUpdate", "first.Update", "inherited.Update", "spawner.Update", "late.Update",
+                           "hidden.LateUpdate"}));
+        // A removed component leaves its list: nothing is asked of it afterwards.
+        log.clear();
+        w.Destroy(go->GetComponent<InheritsUpdate>());
+        w.Step(0.02f);
+        log.clear();
+        w.Step(0.02f);
+        EXPECT_EQ(std::count(log.begin(), log.end(), "inherited.Update"), 0);
+        EXPECT_EQ(std::count(log.begin(), log.end(), "first.Update"), 1);
+    }
+    calls = nullptr;
+}
+
+struct NamedCounter : Component {
+    int frames = 0;
+    void LateUpdate() override { ++frames; }
+};
+CT_COMPONENT(NamedCounter)
+
+TEST(HookLists, ComponentsMadeByNameKeepTheirHooks) {
+    // A registered class made the way a scene file makes it is asked just like one added in code.
+    WorldOptions o;
+    o.logToStderr = false;
+    World w(o);
+    GameObject* go = w.CreateGameObject("Counter");
+    auto* c = dynamic_cast<NamedCounter*>(go->AddComponentByName("NamedCounter"));
+    ASSERT_NE(c, nullptr);
+    w.Step(0.02f);
+    w.Step(0.02f);
+    EXPECT_EQ(c->frames, 2);
+}
+
+}  // namespace
+}  // namespace ct::test
