@@ -933,6 +933,9 @@ J Scene() {
 }
 
 bool Write(const fs::path& p, const J& j, int indent = 1) {
+    // Fields added to a component after Comp() made it are checked with the whole file.
+    std::string folder = p.parent_path().filename().string();
+    if (folder == "scenes" || folder == "templates") scene::CheckDocument(j, folder + "/" + p.filename().string());
     fs::create_directories(p.parent_path());
     std::ofstream f(p);
     f << j.dump(indent) << "\n";
@@ -943,7 +946,7 @@ bool Write(const fs::path& p, const J& j, int indent = 1) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int Run(int argc, char** argv) {
     fs::path out = CT_ASSETS_DIR;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -967,4 +970,13 @@ int main(int argc, char** argv) {
     ok &= flow::WriteScenes(out, nullptr);
     ok &= Write(out / "build.json", J{{"scenes", flow::BuildOrder()}});
     return ok ? 0 : 1;
+}
+
+int main(int argc, char** argv) {
+    try {
+        return Run(argc, argv);
+    } catch (const scene::SchemaError& e) {
+        std::cerr << e.what() << "\n";
+        return 1;
+    }
 }

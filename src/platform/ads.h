@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 
 #include "core.h"
@@ -88,35 +89,42 @@ private:
 };
 
 // A loaded full-screen ad. The notifications run on the SDK's background thread.
-class AdMobFullScreenAd {
+class AdMobFullScreenAd : public std::enable_shared_from_this<AdMobFullScreenAd> {
 public:
     virtual ~AdMobFullScreenAd() = default;
     void OnAdFullScreenContentOpened(std::function<void()> h);
     void OnAdFullScreenContentClosed(std::function<void()> h);
 
+    // The backend's: run the notifications (on its thread).
+    void NotifyOpened();
+    void NotifyClosed();
+
 protected:
-    friend class ads::StandInCore;
     std::mutex mu_;
     std::function<void()> opened_, closed_;
     std::weak_ptr<ads::StandInCore> core_;
-    bool isRewarded_ = false;
+    bool shown_ = false;  // an ad takes the screen once; a new one is loaded for the next show
 };
 
 class AdMobInterstitialAd : public AdMobFullScreenAd {
 public:
     // Takes the screen; call on the frame thread.
     void Show();
+    static std::shared_ptr<AdMobInterstitialAd> MakeForStandIn(const std::shared_ptr<ads::StandInCore>& core);
+
+private:
+    AdMobInterstitialAd() = default;
 };
 
 class AdMobRewardedAd : public AdMobFullScreenAd {
 public:
     // Takes the screen; call on the frame thread. The handler runs (on the SDK's thread) when the
-    // ad has been watched to the end.
+    // ad has been watched to the end, before the ad is closed.
     void Show(std::function<void(AdMobReward)> onUserEarnedReward);
+    static std::shared_ptr<AdMobRewardedAd> MakeForStandIn(const std::shared_ptr<ads::StandInCore>& core);
 
 private:
-    friend class ads::StandInCore;
-    std::function<void(AdMobReward)> reward_;
+    AdMobRewardedAd() = default;
 };
 
 class AdMob : public Service {
@@ -132,6 +140,7 @@ public:
     void LoadRewarded(const std::string& unitId, const AdRequest& request,
                       std::function<void(std::shared_ptr<AdMobRewardedAd>, std::shared_ptr<AdMobLoadError>)> done);
 
+    bool showing() const;  // one of its ads is on screen
     void BeginFrame() override;
 
 private:
@@ -187,11 +196,14 @@ public:
     void Load(const std::string& placementId, IUnityAdsLoadListener* listener);
     void Show(const std::string& placementId, IUnityAdsShowListener* listener);
 
+    bool showing() const;  // one of its ads is on screen
     void BeginFrame() override;
 
 private:
     explicit UnityAds(World& w);
     std::shared_ptr<ads::StandInCore> core_;
+    bool initialized_ = false, initializing_ = false;
+    std::set<std::string> loaded_;
 };
 
 // Whether a stand-in ad card is on screen now (either network).

@@ -3,6 +3,9 @@
 #include <fstream>
 
 #include "BombingFixture.h"
+#include "app/ads/PriorityRewardedManager.h"
+#include "app/ads/RewardedAdsManager.h"
+#include "platform/ads.h"
 
 namespace ct::test {
 namespace {
@@ -186,6 +189,69 @@ TEST_F(BombUIManagerTest, WatchAdsButtonAsksForTheEntryItBelongsTo) {
     mainButton->Press();
     entries[1].watchAds->Press();
     EXPECT_TRUE(world->log.Contains("▶️ Watch Ads untuk bomb Bomb B", LogLevel::Info));
+}
+
+// The watch-ads button through the real rewarded-ad selector, served by the Unity Ads stand-in.
+class WatchAdsTest : public BombUIManagerTest {
+protected:
+    void SetUp() override {
+        BombUIManagerTest::SetUp();
+        UnityAds& unity = world->GetService<UnityAds>();
+        unity.behaviour().initDelay = 0.1f;
+        unity.behaviour().defaults.loadDelay = 0.2f;
+        unity.behaviour().defaults.length = 1;
+        unity.behaviour().defaults.viewer = AdViewer::Complete;
+        unity.Initialize("1234567", true, nullptr);
+        rewarded = world->CreateGameObject("UnityRewarded")->AddComponent<RewardedAdsManager>();
+        priority = world->CreateGameObject("PriorityRewarded")->AddComponent<PriorityRewardedManager>();
+        priority->unityRewarded = rewarded;
+    }
+    AdViewer& viewer() { return world->GetService<UnityAds>().behaviour().defaults.viewer; }
+    RewardedAdsManager* rewarded = nullptr;
+    PriorityRewardedManager* priority = nullptr;
+};
+
+TEST_F(WatchAdsTest, RewardGoesToTheEntryClickedEvenAfterASwitch) {
+    Build({0, 4});  // each entry's rewardAmount is 5
+    Run(0.5f);
+    mainButton->Press();
+    entries[0].watchAds->Press();
+    EXPECT_TRUE(world->log.Contains("▶️ Watch Ads untuk bomb Bomb A", LogLevel::Info));
+    EXPECT_EQ(Stock(0), 0) << "nothing is granted at the click";
+    // The player switches to the other bomb while the ad plays.
+    entries[1].button->Press();
+    ok->Press();
+    Run(3);
+    EXPECT_EQ(Stock(0), 5);
+    EXPECT_EQ(Stock(1), 4);
+    EXPECT_EQ(mainCount->text, "4") << "the main label stays with the active bomb";
+    EXPECT_EQ(entries[0].countText->text, "5");
+    EXPECT_FALSE(entries[0].watchAds->gameObject()->activeSelf());
+}
+
+TEST_F(WatchAdsTest, SkippedAdLeavesTheEntryEmptyAndItsButtonShown) {
+    viewer() = AdViewer::Skip;
+    Build({0});
+    Run(0.5f);
+    mainButton->Press();
+    entries[0].watchAds->Press();
+    Run(3);
+    EXPECT_TRUE(world->log.Contains("Ad skipped or failed. No reward.", LogLevel::Info));
+    EXPECT_EQ(Stock(0), 0);
+    EXPECT_EQ(mainCount->text, "0");
+    EXPECT_TRUE(entries[0].watchAds->gameObject()->activeSelf());
+}
+
+TEST_F(WatchAdsTest, TwoRequestsEachAddTheirRewardOnce) {
+    Build({0});
+    Run(0.5f);
+    mainButton->Press();
+    entries[0].watchAds->Press();
+    Run(3);
+    ui->OnWatchAdsClicked(0);  // a second request for the same entry
+    Run(3);
+    EXPECT_EQ(Stock(0), 10);
+    EXPECT_EQ(world->log.Count("✅ Reward iklan: Bomb Bomb A +5"), 2);
 }
 
 TEST_F(BombUIManagerTest, EmptyCatalogueSelectsNothing) {

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "SchemaCheck.h"
+
 namespace scene {
 
 using J = nlohmann::ordered_json;
@@ -38,6 +40,7 @@ inline J Comp(const std::string& type, J fields = J::object()) {
     J c;
     c["type"] = type;
     if (!fields.empty()) c["fields"] = std::move(fields);
+    CheckComponent(c, "component " + type);
     return c;
 }
 

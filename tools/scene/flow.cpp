@@ -190,7 +190,8 @@ J MainMenuScene() {
                                 Comp("VideoBGAutoFit", {{"videoPlayer", "Canvas/Video"}}),
                                 Comp("VideoBG", {{"videoPlayer", "Canvas/Video"}, {"videoName", "intro.mp4"}})}));
     Child(canvas, Obj("Shade", {Rect(0, 0, 0.42f, 1, 0, 0.5f, 0, 0, 0, 0), Img("", C4(0, 0, 0, 0.35f), false)}));
-    Child(canvas, Label("Title", "CRATERTOWN", 76, At(0.22f, 0.82f, 0, 0, 560, 100), C4(1, 0.8f, 0.4f), true));
+    Child(canvas, Label("Title", "CRATERTOWN", 64, At(0.22f, 0.82f, 0, 0, 560, 100), C4(1, 0.8f, 0.4f), true));
+    canvas["children"].back()["components"][1]["fields"]["horizontalWrap"] = false;
     canvas["children"].back()["components"].push_back(Comp("typewriter", {{"delay", 0.3}}));
 
     auto click = [](J call) { return J::array({Call("Menu", "MainMenu", "Click_Sound"), std::move(call)}); };

@@ -1,5 +1,7 @@
 #include "game/bombing/BombUIManager.h"
 
+#include "app/ads/PriorityRewardedManager.h"
+
 #include <string>
 
 namespace ct {
@@ -117,8 +119,14 @@ void BombUIManager::GiveRewardForBomb(int index) {
 void BombUIManager::OnWatchAdsClicked(int index) {
     if (index < 0 || index >= static_cast<int>(bombs.size())) return;
     log().Info("▶️ Watch Ads untuk bomb " + bombs[static_cast<size_t>(index)].bombName);
-    // The rewarded-advertisement selector does not exist in this build yet; when it does, this
-    // asks it for an advertisement whose reward callback runs GiveRewardForBomb(index).
+    // The callback holds the index clicked, so a reward that comes after the player switched
+    // bombs still goes to this entry; and a handle, so a catalogue gone meanwhile is skipped.
+    Ref<BombUIManager> self(this);
+    auto onReward = [self, index] {
+        if (self) self->GiveRewardForBomb(index);
+    };
+    if (PriorityRewardedManager::Instance) PriorityRewardedManager::Instance->ShowRewarded(onReward);
+    else log().Warning("BombUIManager: no rewarded-ad entry point in this run");
 }
 
 BombData* BombUIManager::GetSelectedBomb() {

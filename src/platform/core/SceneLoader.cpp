@@ -245,7 +245,7 @@ void ReadComponentFields(Component* c, const Json& fields, LoadContext& ctx) {
         ctx.field = c->typeName() + "." + k;
         const FieldInfo* f = info ? info->FindField(k) : nullptr;
         if (!f) ctx.Fail("unknown field");
-        f->read(c, v, ctx);
+        ReadDescribedField(*f, c, v, ctx);
     }
 }
 

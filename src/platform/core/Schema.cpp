@@ -188,6 +188,11 @@ void Codec<Template>::Copy(Template& d, const Template& s, CopyContext& c) {
     else d = s;
 }
 
+void ReadDescribedField(const FieldInfo& f, void* obj, const Json& j, LoadContext& c) {
+    if (f.isPrivate) c.Fail("a private field cannot be set from a file");
+    f.read(obj, j, c);
+}
+
 void ReadRecord(const TypeInfo& info, void* obj, const Json& j, LoadContext& c) {
     if (!j.is_object()) c.Fail("expected an object of fields, found " + JsonTypeName(j));
     std::string base = c.field;
@@ -195,7 +200,7 @@ void ReadRecord(const TypeInfo& info, void* obj, const Json& j, LoadContext& c) 
         const FieldInfo* f = info.FindField(k);
         c.field = base.empty() ? k : base + "." + k;
         if (!f) c.Fail("unknown field");
-        f->read(obj, val, c);
+        ReadDescribedField(*f, obj, val, c);
     }
     c.field = base;
 }

@@ -238,6 +238,10 @@ const TypeInfo& RecordInfo() {
     return info;
 }
 
+// Reads one described field from its file form, as the scene loader does: private fields are
+// refused. Throws LoadError naming the context's file, object and field.
+void ReadDescribedField(const FieldInfo& f, void* obj, const Json& j, LoadContext& c);
+
 // Calls an operation by name with JSON arguments. Returns false (and logs) when the component
 // has no such operation.
 bool CallOperation(Component* c, const std::string& operation, const std::vector<Json>& args = {});
