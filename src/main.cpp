@@ -31,10 +31,11 @@ const char* USAGE =
     "  --network MODE         auto (the device's route report), offline, lan or carrier\n"
     "  --probe-url URL        address of the reachability check (answers 204 when online)\n"
     "  --fullscreen           start full screen (F11 toggles)\n"
-    "  --size WxH             window size (default 1280x720)\n";
+    "  --size WxH             window size (default 1280x720)\n"
+    "  --debris-budget N      most loose debris bodies alive at once (default 300; 0: no cap)\n";
 
 struct Options {
-    std::string scene, script, dataDir, configUrl, caFile, screenshotDir, network = "auto", probeUrl;
+    std::string scene, script, dataDir, configUrl, caFile, screenshotDir, debrisBudget, network = "auto", probeUrl;
     bool headless = false, fullscreen = false;
     long frames = -1;
     double fps = 60;
@@ -65,6 +66,7 @@ bool ParseOptions(int argc, char** argv, Options& o) {
                 throw std::runtime_error("--network takes auto, offline, lan or carrier");
         } else if (a == "--probe-url") o.probeUrl = value();
         else if (a == "--fullscreen") o.fullscreen = true;
+        else if (a == "--debris-budget") o.debrisBudget = std::to_string(std::stoi(value()));
         else if (a == "--size") {
             std::string v = value();
             if (std::sscanf(v.c_str(), "%dx%d", &o.width, &o.height) != 2) throw std::runtime_error("--size WxH");
@@ -110,6 +112,7 @@ int main(int argc, char** argv) {
     world.settings["config-url"] = opt.configUrl;
     world.settings["ca-file"] = opt.caFile;
     world.settings["screenshot-dir"] = opt.screenshotDir;
+    world.settings["debris-budget"] = opt.debrisBudget;
     world.settings["network"] = opt.network;
     world.settings["probe-url"] = opt.probeUrl;
     if (opt.headless) {

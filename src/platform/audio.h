@@ -59,6 +59,12 @@ public:
     float spatialBlend = 0;
     float minDistance = 1;
     float maxDistance = 500;
+    // 0 (most important) to 256. When more voices sound than the mixer is given (see
+    // AudioService::voiceLimit), a voice that starts takes the mixer voice of the least important
+    // one sounding (highest priority number, then quietest at the listener, then oldest) unless
+    // every one sounding has a lower number than its own. A voice left without a mixer voice goes
+    // on silently in time and is heard again once one is free.
+    int priority = 128;
 
     // Starts `clip` from its beginning (restarting it if it already plays); no clip, no sound.
     void Play();
@@ -95,6 +101,7 @@ public:
         bool oneShot = false;
         bool looping = false;
         double startClock = 0;            // clock reading at which `startOffset` was current
+        double began = 0;                 // clock reading when it started sounding
         float startOffset = 0;            // seconds into the clip at startClock
         float rate = 1;                   // pitch in force since startClock
         float Position(double now) const; // seconds into the clip, wrapped when looping

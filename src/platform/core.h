@@ -2,6 +2,7 @@
 // Gameplay code includes this and the other platform/*.h headers, never a backend.
 #pragma once
 
+#include "core/AnimationCurve.h"
 #include "core/Asset.h"
 #include "core/Component.h"
 #include "core/Event.h"

@@ -55,6 +55,14 @@ enum class Key {
 // Key::None when unknown.
 Key KeyFromName(const std::string& name);
 std::string KeyName(Key k);
+// Scene files name a key as KeyFromName reads it ("Backspace", "R", "ctrl"); unknown names are
+// load errors.
+template <>
+struct Codec<Key> {
+    static void Read(Key& v, const Json& j, LoadContext& c);
+    static Json Write(const Key& v, SaveContext&) { return KeyName(v); }
+    static void Copy(Key& d, const Key& s, CopyContext&) { d = s; }
+};
 
 class Input : public Service {
 public:
@@ -78,7 +86,9 @@ public:
     // GetAxisRaw is -1, 0 or 1 from keys. Unknown names log an error once and read 0.
     float GetAxis(const std::string& name) const;
     float GetAxisRaw(const std::string& name) const;
-    // "Fire1" (left Ctrl, a pad's first button), "Jump" (Space), "Cancel" (Escape), "Submit" (Return).
+    // "Fire1" (the mouse's left button, any touch, left Ctrl, a pad's first button), "Fire2" (left
+    // Alt), "Jump" (Space), "Cancel" (Escape), "Submit" (Return). Down is true in each frame in
+    // which one of its inputs went down (a finger touching counts).
     bool GetButton(const std::string& name) const;
     bool GetButtonDown(const std::string& name) const;
     bool GetButtonUp(const std::string& name) const;
@@ -181,6 +191,7 @@ private:
     int FreeScriptFinger() const;
     void SmoothAxes(float dt);
     float KeyAxisRaw(int axis) const;
+    bool PointerButton(int state) const;  // 0 held, 1 down this frame, 2 up this frame
     int AxisIndex(const std::string& name) const;
 
     World& world_;

@@ -284,6 +284,13 @@ public:
     // and by queries as described above); call it after moving objects to query them at once.
     void SyncTransforms();
 
+    // What the simulation holds now: bodies in it (kinematic ones included), the dynamic ones, the
+    // dynamic ones awake, and colliders with a shape. For overlays and load tests.
+    struct Counts {
+        int bodies = 0, dynamicBodies = 0, awakeBodies = 0, colliders = 0;
+    };
+    Counts counts() const;
+
     struct Impl;
     Impl& impl() { return *impl_; }
     World& world() { return world_; }

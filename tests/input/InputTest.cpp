@@ -90,14 +90,14 @@ TEST_F(InputTest, FingersTakeTheLowestFreeId) {
     EXPECT_EQ(input->GetTouch(1).phase, TouchPhase::Began);
 }
 
-TEST_F(InputTest, MouseLeftButtonIsTouchZeroButNotFire1) {
+TEST_F(InputTest, MouseLeftButtonIsTouchZeroAndFire1) {
     input->QueueMouseButton(0, true, {50, 60});
     input->QueuePointerDown(0, {50, 60});
     Step();
     ASSERT_EQ(input->touchCount(), 1);
     EXPECT_EQ(input->GetTouch(0).fingerId, 0);
     EXPECT_TRUE(input->GetMouseButtonDown(0));
-    EXPECT_FALSE(input->GetButton("Fire1"));
+    EXPECT_TRUE(input->GetButtonDown("Fire1"));
 
     input->InjectKey(Key::LeftControl, true);
     Step();

@@ -53,7 +53,7 @@ TEST(SdlInputTest, MouseKeysAndTextFromTheWindow) {
     EXPECT_NEAR(touch.position.y, render.height() * 0.75f, 1.0f);  // from the bottom
     EXPECT_TRUE(in.GetKeyDown(Key::Escape));
     EXPECT_EQ(in.inputString(), "7");
-    EXPECT_FALSE(in.GetButton("Fire1"));  // the mouse is not Fire1
+    EXPECT_TRUE(in.GetButtonDown("Fire1"));  // the mouse's left button presses Fire1
 
     SDL_Event up = e;
     up.type = SDL_MOUSEBUTTONUP;

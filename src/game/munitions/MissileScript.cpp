@@ -4,6 +4,7 @@
 #include <string>
 
 #include "game/world/CarExplodable.h"
+#include "game/world/DebrisBudget.h"
 #include "game/world/MeshDeformer.h"
 #include "game/world/TerrainDeformer.h"
 
@@ -121,6 +122,7 @@ void MissileScript::CollapseAround(Vec3 center, Vec3 contactPoint) {
             rb->useGravity = true;
             rb->AddExplosionForce(COLLAPSE_FORCE, center, COLLAPSE_FORCE_RADIUS, COLLAPSE_UPWARDS, ForceMode::Force);
             world().Destroy(part, BODY_PART_LIFETIME);
+            DebrisBudget::Of(world()).Add(part);
         } else {
             world().Destroy(part, LOOSE_PART_LIFETIME);
             Vec3 away = (part->transform.position() - center).Normalized();

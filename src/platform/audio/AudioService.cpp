@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 #include "../render.h"
 
@@ -170,51 +171,143 @@ void AudioService::SyncVoices() {
         alDeleteSources(1, &lv.source);
         return true;
     });
-    if (!context_) return;
+    voiceCount_ = 0;
+    if (!context_) {
+        for (auto& r : sources_)
+            if (AudioSource* s = r.get(); s && s->isActiveAndEnabled()) {
+                double now = s->Clock();
+                for (const auto& v : s->voices())
+                    if (!v.Finished(now)) ++voiceCount_;
+            }
+        silent_.clear();
+        return;
+    }
 
+    std::unordered_map<VoiceKey, size_t, VoiceKeyHash> live;
+    live.reserve(voices_.size());
+    for (size_t i = 0; i < voices_.size(); ++i) live[KeyOf(voices_[i].owner, voices_[i].voiceId)] = i;
+
+    auto apply = [](const LiveVoice& lv, const AudioSource::Voice& v, float gain, Vec3 alPos, float expected) {
+        alSourcef(lv.source, AL_MAX_GAIN, std::max(1.0f, gain));
+        alSourcef(lv.source, AL_GAIN, gain);
+        alSourcef(lv.source, AL_PITCH, std::max(v.rate, 0.01f));
+        alSourcei(lv.source, AL_LOOPING, v.looping ? AL_TRUE : AL_FALSE);
+        alSource3f(lv.source, AL_POSITION, alPos.x, alPos.y, alPos.z);
+        ALint state = 0;
+        alGetSourcei(lv.source, AL_SOURCE_STATE, &state);
+        float offset = 0;
+        alGetSourcef(lv.source, AL_SEC_OFFSET, &offset);
+        if (state != AL_PLAYING || std::fabs(offset - expected) > DRIFT_TOLERANCE) {
+            alSourcef(lv.source, AL_SEC_OFFSET, expected);
+            if (state != AL_PLAYING) alSourcePlay(lv.source);
+        }
+    };
+
+    struct Waiting {
+        Ref<AudioSource> owner;
+        const AudioSource::Voice* voice;
+        float gain;
+        int priority;
+        bool fresh;  // began since the last frame: it may take over a mixer voice
+        Vec3 alPos;
+        float expected;
+    };
+    std::vector<Waiting> waiting;
     for (auto& r : sources_) {
         AudioSource* s = r.get();
         if (!s || !s->isActiveAndEnabled()) continue;
         double now = s->Clock();
-        Vec3 pos = s->transform().position();
-        Placement place = Place(*s, pos, listenerPos_, listenerRot_);
+        Placement place = Place(*s, s->transform().position(), listenerPos_, listenerRot_);
         Vec3 alPos = ToAl(place.direction);
         for (const auto& v : s->voices()) {
             if (v.Finished(now)) continue;
-            LiveVoice* lv = nullptr;
-            for (auto& x : voices_)
-                if (x.owner.get() == s && x.voiceId == v.id) lv = &x;
-            float expected = v.Position(now);
-            if (!lv) {
-                ALuint src = 0;
-                alGenSources(1, &src);
-                if (alGetError() != AL_NO_ERROR) continue;  // out of mixer voices: this one is silent
-                alSourcei(src, AL_BUFFER, static_cast<ALint>(BufferFor(v.clip)));
-                alSourcei(src, AL_SOURCE_RELATIVE, AL_TRUE);
-                alSourcef(src, AL_ROLLOFF_FACTOR, 0);
-                voices_.push_back({r, v.id, src, v.clip});
-                lv = &voices_.back();
-                alSourcei(src, AL_LOOPING, v.looping ? AL_TRUE : AL_FALSE);
-                alSourcef(src, AL_SEC_OFFSET, expected);
-                alSourcePlay(src);
-            }
+            ++voiceCount_;
             float gain = std::max(0.0f, place.gain * v.volumeScale);
-            alSourcef(lv->source, AL_MAX_GAIN, std::max(1.0f, gain));
-            alSourcef(lv->source, AL_GAIN, gain);
-            alSourcef(lv->source, AL_PITCH, std::max(v.rate, 0.01f));
-            alSourcei(lv->source, AL_LOOPING, v.looping ? AL_TRUE : AL_FALSE);
-            alSource3f(lv->source, AL_POSITION, alPos.x, alPos.y, alPos.z);
-            ALint state = 0;
-            alGetSourcei(lv->source, AL_SOURCE_STATE, &state);
-            float offset = 0;
-            alGetSourcef(lv->source, AL_SEC_OFFSET, &offset);
-            if (state != AL_PLAYING || std::fabs(offset - expected) > DRIFT_TOLERANCE) {
-                alSourcef(lv->source, AL_SEC_OFFSET, expected);
-                if (state != AL_PLAYING) alSourcePlay(lv->source);
+            VoiceKey key = KeyOf(r, v.id);
+            auto it = live.find(key);
+            if (it == live.end()) {
+                waiting.push_back({r, &v, gain, s->priority, !silent_.contains(key), alPos, v.Position(now)});
+                continue;
             }
+            LiveVoice& lv = voices_[it->second];
+            lv.gain = gain;
+            lv.priority = s->priority;
+            apply(lv, v, gain, alPos, v.Position(now));
         }
     }
+
+    // The newest voices first: of a burst of impacts, the latest are the ones to hear.
+    std::stable_sort(waiting.begin(), waiting.end(), [](const Waiting& a, const Waiting& b) {
+        if (a.fresh != b.fresh) return a.fresh;
+        if (a.priority != b.priority) return a.priority < b.priority;
+        return a.voice->began > b.voice->began;
+    });
+    std::unordered_set<VoiceKey, VoiceKeyHash> silent;
+    size_t startedFrom = voices_.size();
+    for (const Waiting& w : waiting) {
+        VoiceKey key = KeyOf(w.owner, w.voice->id);
+        size_t before = voices_.size();
+        // A voice begun this frame is never taken over by another of the same frame.
+        size_t slot = 0;
+        if (!StartVoice(w.owner, *w.voice, w.gain, w.priority, w.fresh, startedFrom, slot)) {
+            silent.insert(key);
+            continue;
+        }
+        if (voices_.size() == before && slot < startedFrom) {
+            // Taken over: the voice that had it sounds on silently.
+            silent.insert(takenKey_);
+            // Keep the voices begun this frame together at the end, out of reach of takeovers.
+            std::swap(voices_[slot], voices_[startedFrom - 1]);
+            --startedFrom;
+            slot = startedFrom;
+        }
+        apply(voices_[slot], *w.voice, w.gain, w.alPos, w.expected);  // stopped: placed and started
+    }
+    silent_ = std::move(silent);
     alGetError();
+}
+
+bool AudioService::StartVoice(const Ref<AudioSource>& owner, const AudioSource::Voice& v, float gain, int priority,
+                              bool mayTakeOver, size_t takeoverEnd, size_t& slot) {
+    ALuint src = 0;
+    if (static_cast<int>(voices_.size()) < std::max(1, voiceLimit)) {
+        alGetError();
+        alGenSources(1, &src);
+        if (alGetError() != AL_NO_ERROR) src = 0;
+    }
+    if (src) {
+        alSourcei(src, AL_BUFFER, static_cast<ALint>(BufferFor(v.clip)));
+        alSourcei(src, AL_SOURCE_RELATIVE, AL_TRUE);
+        alSourcef(src, AL_ROLLOFF_FACTOR, 0);
+        voices_.push_back({owner, v.id, src, v.clip, priority, gain, v.began});
+        slot = voices_.size() - 1;
+        return true;
+    }
+    if (!mayTakeOver) return false;
+    // The least important voice sounding: highest priority number, then quietest, then oldest.
+    size_t best = takeoverEnd;
+    for (size_t i = 0; i < takeoverEnd; ++i) {
+        const LiveVoice& c = voices_[i];
+        if (c.priority < priority) continue;
+        if (best == takeoverEnd) { best = i; continue; }
+        const LiveVoice& b = voices_[best];
+        if (c.priority != b.priority ? c.priority > b.priority : c.gain != b.gain ? c.gain < b.gain : c.began < b.began)
+            best = i;
+    }
+    if (best == takeoverEnd) return false;
+    LiveVoice& lv = voices_[best];
+    takenKey_ = KeyOf(lv.owner, lv.voiceId);
+    alSourceStop(lv.source);
+    alSourcei(lv.source, AL_BUFFER, static_cast<ALint>(BufferFor(v.clip)));
+    lv.owner = owner;
+    lv.voiceId = v.id;
+    lv.clip = v.clip;
+    lv.priority = priority;
+    lv.gain = gain;
+    lv.began = v.began;
+    ++stolen_;
+    slot = best;
+    return true;
 }
 
 void AudioService::CollectBuffers() {

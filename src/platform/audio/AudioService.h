@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include <AL/alc.h>
@@ -58,6 +59,15 @@ public:
     std::optional<MixerVoice> Inspect(const AudioSource& s, uint32_t voiceId) const;
     int mixerVoiceCount() const { return static_cast<int>(voices_.size()); }
 
+    // Mixer voices the world may use at once; beyond it the least important voice is taken over
+    // (see AudioSource::priority). Kept below what OpenAL gives a context (256 by default), so a
+    // new sound never fails for want of a voice. Values below 1 count as 1.
+    int voiceLimit = 64;
+    // Voices sounding at the last frame's end, heard or not (counted without a device too).
+    int voiceCount() const { return voiceCount_; }
+    // Mixer voices taken over from a sounding voice since the service began.
+    int64_t stolenVoiceCount() const { return stolen_; }
+
     // Gain and listener-relative direction of a source at a listener, before the mixer: the
     // attenuation and panning the sources follow.
     struct Placement {
@@ -77,7 +87,25 @@ private:
         uint32_t voiceId = 0;
         unsigned source = 0;
         std::shared_ptr<AudioClip> clip;
+        int priority = 128;
+        float gain = 0;
+        double began = 0;
     };
+    // A source voice by its source's handle and its id within the source.
+    struct VoiceKey {
+        uint32_t index, generation, voice;
+        bool operator==(const VoiceKey&) const = default;
+    };
+    struct VoiceKeyHash {
+        size_t operator()(const VoiceKey& k) const {
+            return std::hash<uint64_t>()((static_cast<uint64_t>(k.index) << 32) ^ k.generation ^ (static_cast<uint64_t>(k.voice) << 20));
+        }
+    };
+    static VoiceKey KeyOf(const Ref<AudioSource>& s, uint32_t voice) { return {s.handle().index, s.handle().generation, voice}; }
+    // Starts `v` on a mixer voice (a free one, or one taken over); false when none may be had.
+    // Only voices before `takeoverEnd` may be taken over; `slot` receives the voice's index.
+    bool StartVoice(const Ref<AudioSource>& owner, const AudioSource::Voice& v, float gain, int priority, bool mayTakeOver,
+                    size_t takeoverEnd, size_t& slot);
     void MakeCurrent() const;
     unsigned BufferFor(const std::shared_ptr<AudioClip>& clip);
     void UpdateListener();
@@ -92,6 +120,11 @@ private:
     std::vector<Ref<AudioSource>> sources_;
     std::vector<Ref<AudioListener>> listeners_;
     std::vector<LiveVoice> voices_;
+    // Sounding voices without a mixer voice (taken over, or none free when they began).
+    std::unordered_set<VoiceKey, VoiceKeyHash> silent_;
+    VoiceKey takenKey_{};  // the voice whose mixer voice StartVoice took over last
+    int voiceCount_ = 0;
+    int64_t stolen_ = 0;
     std::vector<Buffer> buffers_;
     Vec3 listenerPos_{};
     Quat listenerRot_ = Quat::Identity();

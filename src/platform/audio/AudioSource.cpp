@@ -39,7 +39,7 @@ void AudioSource::Play() {
     v.id = nextVoice_++;
     v.clip = clip;
     v.looping = loop;
-    v.startClock = Clock();
+    v.startClock = v.began = Clock();
     v.rate = pitch;
     // The main clip keeps its place first, so the service and time() find it quickly.
     voices_.insert(voices_.begin(), std::move(v));
@@ -53,7 +53,7 @@ void AudioSource::PlayOneShot(std::shared_ptr<AudioClip> c, float volumeScale) {
     v.clip = std::move(c);
     v.volumeScale = volumeScale;
     v.oneShot = true;
-    v.startClock = Clock();
+    v.startClock = v.began = Clock();
     v.rate = pitch;
     voices_.push_back(std::move(v));
     Register();
@@ -85,7 +85,7 @@ void AudioSource::UnPause() {
     v.id = nextVoice_++;
     v.clip = clip;
     v.looping = loop;
-    v.startClock = Clock();
+    v.startClock = v.began = Clock();
     v.startOffset = pausedOffset_;
     v.rate = pitch;
     voices_.insert(voices_.begin(), std::move(v));
@@ -120,7 +120,7 @@ void AudioSource::SetTime(float seconds) {
         if (v.oneShot) continue;
         // A new id makes the service restart the mixer voice at the new place.
         v.id = nextVoice_++;
-        v.startClock = Clock();
+        v.startClock = v.began = Clock();
         v.startOffset = std::max(0.0f, seconds);
         v.rate = pitch;
         return;
@@ -171,6 +171,7 @@ void AudioSource::Describe(Schema<AudioSource>& s) {
     s.Field("spatialBlend", &AudioSource::spatialBlend);
     s.Field("minDistance", &AudioSource::minDistance);
     s.Field("maxDistance", &AudioSource::maxDistance);
+    s.Field("priority", &AudioSource::priority);
     s.Operation("Play", &AudioSource::Play);
     s.Operation("Stop", &AudioSource::Stop);
     s.Operation("Pause", &AudioSource::Pause);

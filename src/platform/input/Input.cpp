@@ -92,9 +92,25 @@ bool ForButton(const std::string& name, Fn&& keyState) {
 }
 }  // namespace
 
-bool Input::GetButton(const std::string& name) const { return ForButton(name, [this](Key k) { return GetKey(k); }); }
-bool Input::GetButtonDown(const std::string& name) const { return ForButton(name, [this](Key k) { return GetKeyDown(k); }); }
-bool Input::GetButtonUp(const std::string& name) const { return ForButton(name, [this](Key k) { return GetKeyUp(k); }); }
+// "Fire1" is also the pointer's button: the mouse's left button or any finger on a touch screen.
+bool Input::PointerButton(int state) const {
+    if (state == 0 ? mouseHeld_[0] : state == 1 ? mouseDown_[0] : mouseUp_[0]) return true;
+    for (const Touch& t : touches_) {
+        bool ended = t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled;
+        if (state == 0 ? !ended : state == 1 ? t.phase == TouchPhase::Began : ended) return true;
+    }
+    return false;
+}
+
+bool Input::GetButton(const std::string& name) const {
+    return ForButton(name, [this](Key k) { return GetKey(k); }) || (name == "Fire1" && PointerButton(0));
+}
+bool Input::GetButtonDown(const std::string& name) const {
+    return ForButton(name, [this](Key k) { return GetKeyDown(k); }) || (name == "Fire1" && PointerButton(1));
+}
+bool Input::GetButtonUp(const std::string& name) const {
+    return ForButton(name, [this](Key k) { return GetKeyUp(k); }) || (name == "Fire1" && PointerButton(2));
+}
 
 // --- the queue ---------------------------------------------------------------------------------
 

@@ -50,4 +50,11 @@ std::string KeyName(Key k) {
     return i < static_cast<size_t>(Key::Count) ? KEY_NAMES[i] : "None";
 }
 
+void Codec<Key>::Read(Key& v, const Json& j, LoadContext& c) {
+    if (!j.is_string()) c.Fail("expected a key name, found " + JsonTypeName(j));
+    Key k = KeyFromName(j.get<std::string>());
+    if (k == Key::None && j.get<std::string>() != "None") c.Fail("unknown key '" + j.get<std::string>() + "'");
+    v = k;
+}
+
 }  // namespace ct

@@ -39,6 +39,7 @@ struct ColRec {
     std::unique_ptr<btCollisionObject> obj;  // own object: static solids, triggers, terrains
     std::unique_ptr<btCollisionShape> shape;
     std::vector<btVector3> hullPoints;
+    bool flatHull = false;         // a flat mesh given a little thickness
     std::vector<float> meshVerts;
     std::vector<int> meshIdx;
     std::unique_ptr<btTriangleIndexVertexArray> meshArray;

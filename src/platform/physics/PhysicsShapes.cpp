@@ -142,10 +142,41 @@ bool PhysicsWorld::Impl::RefitMesh(ColRec* r, bool forDynamic) {
     return true;
 }
 
+namespace {
+// Half the thickness given to a flat hull (a single triangle, a quad): without it a shard of
+// glass or a torn sheet would have no volume to rest on and would sink through the ground.
+constexpr float FLAT_HULL_HALF_THICKNESS = 0.01f;
+
+// True when the points were flat and have been thickened.
+bool ThickenFlatHull(std::vector<btVector3>& pts) {
+    size_t n = pts.size();
+    if (n < 3) return false;
+    btVector3 normal(0, 0, 0);
+    for (size_t i = 1; i < n && normal.length2() < 1e-12f; ++i)
+        for (size_t j = i + 1; j < n; ++j) {
+            btVector3 c = (pts[i] - pts[0]).cross(pts[j] - pts[0]);
+            if (c.length2() > 1e-12f) {
+                normal = c.normalized();
+                break;
+            }
+        }
+    if (normal.length2() < 0.5f) return false;  // all on a line: nothing to thicken sensibly
+    for (size_t i = 1; i < n; ++i)
+        if (std::fabs((pts[i] - pts[0]).dot(normal)) > FLAT_HULL_HALF_THICKNESS * 0.1f) return false;
+    pts.reserve(2 * n);
+    for (size_t i = 0; i < n; ++i) {
+        pts.push_back(pts[i] - normal * FLAT_HULL_HALF_THICKNESS);
+        pts[i] += normal * FLAT_HULL_HALF_THICKNESS;
+    }
+    return true;
+}
+}  // namespace
+
 void PhysicsWorld::Impl::BuildShape(ColRec* r, bool forDynamic) {
     Collider* c = r->c;
     if (c->kind() == Collider::Kind::Mesh && RefitMesh(r, forDynamic)) return;
     r->shape.reset();
+    r->flatHull = false;
     r->meshArray.reset();
     r->hullPoints.clear();
     r->meshVerts.clear();
@@ -195,6 +226,7 @@ void PhysicsWorld::Impl::BuildShape(ColRec* r, bool forDynamic) {
             if (mc->convex || forDynamic) {
                 r->hullPoints.reserve(m->vertices.size());
                 for (const Vec3& v : m->vertices) r->hullPoints.push_back(ToBt(Vec3::Scale(v, S)));
+                r->flatHull = ThickenFlatHull(r->hullPoints);
                 auto* hull = new btConvexHullShape(&r->hullPoints[0].x(), static_cast<int>(r->hullPoints.size()), sizeof(btVector3));
                 if (r->hullPoints.size() > 32) hull->optimizeConvexHull();
                 hull->setMargin(0.005f);
@@ -323,6 +355,13 @@ void PhysicsWorld::Impl::RebuildBody(BodyRec* b) {
     }
     btRigidBody* body = b->body.get();
     btCollisionShape* shape = b->solid ? static_cast<btCollisionShape*>(b->compound.get()) : b->placeholder.get();
+    // A lone flat hull at the body's own place is the body's shape itself: Bullet sweeps only
+    // convex shapes against what they would pass through in a step, and a shard only its
+    // thickness deep needs that sweep.
+    if (b->children.size() == 1 && b->children[0]->flatHull && b->children[0]->shape &&
+        b->children[0]->childLocal.getOrigin().length2() < 1e-10f &&
+        std::fabs(b->children[0]->childLocal.getRotation().getW()) > 1 - 1e-7f)
+        shape = b->children[0]->shape.get();
     body->setCollisionShape(shape);
     float mass = std::max(rb->mass, 1e-4f);
     int flags = body->getCollisionFlags() & ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT);
@@ -345,6 +384,10 @@ void PhysicsWorld::Impl::RebuildBody(BodyRec* b) {
         btVector3 mn, mx;
         shape->getAabb(btTransform::getIdentity(), mn, mx);
         float ext = std::max(0.01f, (mx - mn).length() * 0.25f);
+        // A flat hull is only its thickness deep, whatever its size: it needs the sweep as soon
+        // as a step moves it further than that.
+        for (const ColRec* c : b->children)
+            if (c->flatHull) ext = FLAT_HULL_HALF_THICKNESS;
         body->setCcdMotionThreshold(ext);
         body->setCcdSweptSphereRadius(ext * 0.8f);
     }

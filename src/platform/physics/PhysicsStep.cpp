@@ -6,6 +6,21 @@
 
 namespace ct {
 
+PhysicsWorld::Counts PhysicsWorld::counts() const {
+    Counts c;
+    for (const auto& b : impl_->bodies) {
+        if (!b->inWorld) continue;
+        ++c.bodies;
+        if (!b->kinematic) {
+            ++c.dynamicBodies;
+            if (b->body->isActive()) ++c.awakeBodies;
+        }
+    }
+    for (const auto& r : impl_->colliders)
+        if (r->shape) ++c.colliders;
+    return c;
+}
+
 void PhysicsWorld::FixedStep(float dt) {
     Impl& I = *impl_;
     if (dt <= 0) return;

@@ -1,0 +1,117 @@
+#include "game/world/MeshFracture.h"
+
+#include "game/world/DebrisBudget.h"
+#include "platform/physics.h"
+
+namespace ct {
+
+void MeshFracture::Describe(Schema<MeshFracture>& s) {
+    s.Field("waktuHancur", &MeshFracture::waktuHancur);
+    s.Field("jumlahPecahan", &MeshFracture::jumlahPecahan);
+    s.Field("kekuatanLedakan", &MeshFracture::kekuatanLedakan);
+    s.Field("radiusLedakan", &MeshFracture::radiusLedakan);
+    s.Field("upwardForce", &MeshFracture::upwardForce);
+    s.Field("materialPecahan", &MeshFracture::materialPecahan);
+    s.Field("hancurOtomatis", &MeshFracture::hancurOtomatis);
+    s.Field("destroyAfterFracture", &MeshFracture::destroyAfterFracture);
+    s.Field("waktuHapusPecahan", &MeshFracture::waktuHapusPecahan);
+    s.Private("meshFilter", &MeshFracture::meshFilter);
+    s.Private("meshRenderer", &MeshFracture::meshRenderer);
+    s.Private("sudahHancur", &MeshFracture::sudahHancur);
+    s.Operation("HancurSetelahWaktu", &MeshFracture::HancurSetelahWaktu);
+    s.Operation("HancurkanMesh", &MeshFracture::HancurkanMesh);
+    s.Operation("BuatPecahanMesh", &MeshFracture::BuatPecahanMesh);
+    s.Operation("BuatPecahanDariTriangle", &MeshFracture::BuatPecahanDariTriangle);
+    s.Operation("TerapkanLedakan", &MeshFracture::TerapkanLedakan);
+    s.Operation("PaksaHancur", &MeshFracture::PaksaHancur);
+}
+
+void MeshFracture::Start() {
+    meshFilter = GetComponent<MeshFilter>();
+    meshRenderer = GetComponent<MeshRenderer>();
+    if (hancurOtomatis) StartCoroutine(HancurSetelahWaktu());
+}
+
+Task MeshFracture::HancurSetelahWaktu() {
+    co_await WaitForSeconds(waktuHancur);
+    HancurkanMesh();
+}
+
+void MeshFracture::HancurkanMesh() {
+    if (sudahHancur || !meshFilter) return;
+    sudahHancur = true;
+    if (meshRenderer) meshRenderer->SetEnabled(false);
+    BuatPecahanMesh();
+    if (destroyAfterFracture) world().Destroy(gameObject(), REMOVAL_DELAY);
+}
+
+void MeshFracture::BuatPecahanMesh() {
+    std::shared_ptr<Mesh> mesh = meshFilter ? meshFilter->mesh() : nullptr;
+    if (mesh) {
+        std::vector<int> triangles(mesh->triangles.begin(), mesh->triangles.end());
+        int triangleCount = static_cast<int>(triangles.size()) / 3;
+        for (int k = 0; k < jumlahPecahan; ++k) {
+            // Independent picks: one triangle may give several fragments; none gives no fragment.
+            int t = triangleCount > 0 ? world().random.Range(0, triangleCount) : 0;
+            BuatPecahanDariTriangle(mesh->vertices, triangles, t * 3);
+        }
+    }
+    TerapkanLedakan();
+}
+
+void MeshFracture::BuatPecahanDariTriangle(std::vector<Vec3> vertices, std::vector<int> triangles, int triangleIndex) {
+    if (triangleIndex < 0 || triangleIndex + 2 >= static_cast<int>(triangles.size())) return;
+    auto vertex = [&](int at, Vec3& out) {
+        int i = triangles[static_cast<size_t>(at)];
+        if (i < 0 || i >= static_cast<int>(vertices.size())) return false;
+        out = vertices[static_cast<size_t>(i)];
+        return true;
+    };
+    Vec3 a, b, c;
+    // An index past the vertex list makes no fragment rather than reading past the array.
+    if (!vertex(triangleIndex, a) || !vertex(triangleIndex + 1, b) || !vertex(triangleIndex + 2, c)) return;
+    Vec3 m = (a + b + c) / 3.0f;
+
+    auto fragMesh = std::make_shared<Mesh>();
+    fragMesh->name = "MeshPecahan";
+    fragMesh->vertices = {a - m, b - m, c - m};
+    fragMesh->triangles = {0, 1, 2};
+    fragMesh->RecalculateNormals();
+    fragMesh->RecalculateBounds();
+
+    GameObject* frag = world().CreateGameObject("MeshPecahan");
+    frag->transform.SetPositionAndRotation(transform().TransformPoint(m), transform().rotation());
+    auto* filter = frag->AddComponent<MeshFilter>();
+    auto* renderer = frag->AddComponent<MeshRenderer>();
+    auto* collider = frag->AddComponent<MeshCollider>();
+    auto* body = frag->AddComponent<Rigidbody>();
+    filter->SetMesh(fragMesh);
+    std::shared_ptr<Material> mat = materialPecahan;
+    if (!mat && meshRenderer) mat = meshRenderer->sharedMaterial();
+    renderer->SetSharedMaterial(mat);
+    collider->SetConvex(true);
+    // The collision shape is the triangle itself, thickened a little by the physics engine.
+    collider->SetSharedMesh(fragMesh);
+    body->mass = FRAGMENT_MASS;
+    body->drag = FRAGMENT_DAMPING;
+    body->angularDrag = FRAGMENT_DAMPING;
+    world().Destroy(frag, waktuHapusPecahan);
+    DebrisBudget::Of(world()).Add(frag);
+}
+
+void MeshFracture::TerapkanLedakan() {
+    Vec3 center = transform().position();
+    for (Collider* col : Physics::OverlapSphere(world(), center, radiusLedakan)) {
+        if (auto* rb = col->gameObject()->GetComponent<Rigidbody>())
+            rb->AddExplosionForce(kekuatanLedakan, center, radiusLedakan, upwardForce, ForceMode::Force);
+    }
+}
+
+void MeshFracture::PaksaHancur(float customWaktu) {
+    if (customWaktu > 0) waktuHancur = customWaktu;
+    HancurkanMesh();
+}
+
+CT_COMPONENT(MeshFracture)
+
+}  // namespace ct
