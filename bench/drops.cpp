@@ -81,6 +81,7 @@ void BM_TwentyDrops(benchmark::State& state) {
         state.ResumeTiming();
 
         std::vector<double> frames, physics;
+        PhysicsWorld::Stats peak;
         auto step = [&](int n) {
             for (int i = 0; i < n; ++i) {
                 double before = pc.seconds;
@@ -88,6 +89,10 @@ void BM_TwentyDrops(benchmark::State& state) {
                 w.Step(DT);
                 frames.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
                 physics.push_back(pc.seconds - before);
+                PhysicsWorld::Stats s = w.GetService<PhysicsWorld>().GetStats();
+                peak.bodies = std::max(peak.bodies, s.bodies);
+                peak.awakeDynamic = std::max(peak.awakeDynamic, s.awakeDynamic);
+                peak.awakeKinematic = std::max(peak.awakeKinematic, s.awakeKinematic);
             }
         };
         auto click = [&](const std::string& path) {
@@ -132,6 +137,11 @@ void BM_TwentyDrops(benchmark::State& state) {
         state.counters["drops"] = drops;
         state.counters["frames"] = static_cast<double>(frames.size());
         state.counters["parts_released"] = released;
+        PhysicsWorld::Stats end = w.GetService<PhysicsWorld>().GetStats();
+        state.counters["bodies_peak"] = peak.bodies;
+        state.counters["awake_dynamic_peak"] = peak.awakeDynamic;
+        state.counters["awake_kinematic_peak"] = peak.awakeKinematic;
+        state.counters["awake_kinematic_end"] = end.awakeKinematic;
         state.ResumeTiming();
     }
 }

@@ -23,6 +23,7 @@
 
 #include "scene/Customise.h"
 #include "scene/Effects.h"
+#include "scene/Lasers.h"
 #include "scene/SceneJson.h"
 #include "scene/flow.h"
 
@@ -456,7 +457,9 @@ J Car(const CarDef& c) {
         AddChild(o, w);
     }
     // A missile that comes down close to the car sets it off too, not only a direct hit.
+    // Its sphere is for contacts only: beams and taps pass through it.
     J trigger = Obj("Blast Trigger");
+    trigger["layer"] = "Ignore Raycast";
     trigger["position"] = V3(0, 0.9f, 0);
     AddComp(trigger, Comp("SphereCollider", {{"isTrigger", true}, {"radius", 3.2}}));
     AddChild(o, trigger);
@@ -730,6 +733,7 @@ J Scene() {
     std::vector<CatalogueEntry> entries = {{"Missile", "icon_missile", 5, "templates/missile.json", ""},
                                            {"Air Strike", "icon_plane_bomb", 5, "templates/missile_plane.json",
                                             "templates/bomber_plane.json"}};
+    for (CatalogueEntry& e : LaserEntries()) entries.push_back(std::move(e));
     J game = Obj("GameManager");
     J bombs = J::array();
     for (size_t i = 0; i < entries.size(); ++i) {
@@ -965,6 +969,7 @@ static int Run(int argc, char** argv) {
     ok &= Write(out / "templates" / "missile_plane.json",
                 MunitionTemplate({"Missile", "missile", "explosion", true, 6, 5, 0.05f, 0.18f, 2.4f}));
     ok &= Write(out / "templates" / "bomber_plane.json", PlaneTemplate());
+    for (const AssetFile& f : LaserAssets()) ok &= Write(out / f.path, f.body);
     ok &= Write(out / "scenes" / "MainGame.json", Scene());
     for (const AssetFile& f : CustomiseFiles()) ok &= Write(out / f.path, f.body);
     ok &= flow::WriteScenes(out, nullptr);

@@ -334,6 +334,38 @@ std::shared_ptr<Mesh> TargetMarker() {
     return b.Build("target_marker");
 }
 
+// A laser emitter 1.2 m long, its lens along +Z: a steel barrel with cooling rings and a glowing
+// lens ring at the front.
+std::shared_ptr<Mesh> LaserEmitter() {
+    using namespace metal_atlas;
+    MeshBuilder b;
+    b.SetPlacement({}, Quat::Euler({90, 0, 0}));
+    b.AddLathe({{0.12f, -0.6f}, {0.3f, -0.5f}, {0.3f, 0.2f}}, 12, STEEL, true, DARK, true);
+    for (float y : {-0.35f, -0.15f, 0.05f}) b.AddLathe({{0.36f, y}, {0.36f, y + 0.08f}}, 12, DARK, true, DARK, false);
+    b.AddLathe({{0.3f, 0.2f}, {0.22f, 0.45f}, {0.22f, 0.52f}}, 12, STEEL, false, STEEL, true);
+    b.AddLathe({{0.22f, 0.52f}, {0.16f, 0.6f}, {0, 0.6f}}, 12, GLOW, false, GLOW, true);
+    b.ResetPlacement();
+    return b.Build("laser_emitter");
+}
+
+// The hovering frame of a laser rig, 4.4 m across and 0.9 m tall: a flat ring on four spokes
+// round a hub with a glowing core underneath.
+std::shared_ptr<Mesh> LaserRigFrame() {
+    using namespace metal_atlas;
+    MeshBuilder b;
+    // The ring's cross-section, walked round so that every face looks outwards.
+    b.AddLathe({{1.9f, -0.12f}, {2.2f, -0.12f}, {2.2f, 0.12f}, {1.9f, 0.12f}, {1.9f, -0.12f}}, 32, DARK, false, DARK, false);
+    b.AddLathe({{2.21f, -0.05f}, {2.21f, 0.05f}}, 32, GLOW, false, GLOW, true);
+    b.AddLathe({{0.2f, -0.45f}, {0.5f, -0.3f}, {0.6f, 0.15f}, {0.35f, 0.45f}}, 16, STEEL, true, STEEL, true);
+    b.AddLathe({{0.05f, -0.5f}, {0.3f, -0.44f}}, 16, GLOW, false, GLOW, true);
+    for (int i = 0; i < 4; ++i) {
+        b.SetPlacement({}, Quat::Euler({0, 45.0f + 90.0f * static_cast<float>(i), 0}));
+        b.AddBox({1.25f, 0, 0}, {1.4f, 0.12f, 0.16f}, UvMap::Area(STEEL));
+        b.ResetPlacement();
+    }
+    return b.Build("laser_rig_frame");
+}
+
 std::shared_ptr<Mesh> Debris(const std::string& name, uint64_t seed, Vec3 radii) {
     MeshBuilder b;
     b.AddBlob({}, radii, 0, 0.45f, seed, UvMap::World(0.6f));
@@ -381,6 +413,8 @@ std::vector<GeneratedMesh> MeshLibrary::All() const {
     out.push_back({"missile", Missile(), "metal"});
     out.push_back({"bomb", Bomb(), "metal"});
     out.push_back({"target_marker", TargetMarker(), "marker"});
+    out.push_back({"laser_emitter", LaserEmitter(), "metal"});
+    out.push_back({"laser_rig_frame", LaserRigFrame(), "metal"});
     ContentRandom dr = r.Fork("debris");
     out.push_back({"debris_1", Debris("debris_1", dr.NextU32(), {0.5f, 0.35f, 0.4f}), "brick"});
     out.push_back({"debris_2", Debris("debris_2", dr.NextU32(), {0.35f, 0.3f, 0.55f}), "plaster"});

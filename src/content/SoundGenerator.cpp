@@ -480,6 +480,20 @@ Samples SoundGenerator::LaserHit() const {
     return out;
 }
 
+Samples SoundGenerator::LaserBurn() const {
+    ContentRandom r = Rng("laserburn");
+    const float len = 0.16f;
+    Samples crackle = syn_.WhiteNoise(len, r);
+    syn_.BandPass(crackle, [](float t) { return 2600 - 6000 * t; }, 1.2f);
+    syn_.Envelope(crackle, [](float t) { return Synth::AD(t, 0.002f, 0.06f); });
+    Samples hum = syn_.Saw(len, [](float) { return 220.0f; });
+    syn_.Envelope(hum, [](float t) { return Synth::AD(t, 0.004f, 0.08f); });
+    syn_.Mix(crackle, hum, 0, 0.3f);
+    syn_.FadeOut(crackle, 0.04f);
+    Synth::Normalize(crackle, 0.6f);
+    return crackle;
+}
+
 std::vector<GeneratedSound> SoundGenerator::All() const {
     std::vector<GeneratedSound> out;
     auto add = [&](const std::string& name, Samples s, bool loop = false) {
@@ -513,6 +527,7 @@ std::vector<GeneratedSound> SoundGenerator::All() const {
     add("absorb_release", AbsorbRelease());
     add("laser_loop", LaserLoop(), true);
     add("laser_hit", LaserHit());
+    add("laser_burn", LaserBurn());
     return out;
 }
 

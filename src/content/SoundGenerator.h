@@ -48,6 +48,9 @@ public:
     Samples AbsorbRelease() const;
     Samples LaserLoop() const;
     Samples LaserHit() const;
+    // A short crackle of a beam burning into ground or stone, made afresh every frame the beam
+    // rests there: short, so that the overlapping copies stay few.
+    Samples LaserBurn() const;
 
 private:
     ContentRandom Rng(const char* part) const;

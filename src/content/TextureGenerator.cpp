@@ -590,6 +590,39 @@ Image TextureGenerator::IconLaser() const {
     return img;
 }
 
+namespace {
+
+// Beams from a hovering ring: `converge` draws them meeting at a point below, otherwise
+// fanning out from the middle.
+Image LaserRingIcon(Color inner, Color outer, Color beam, bool converge) {
+    Image img = Badge(inner, outer, Hex(0xe8b030));
+    const float cx = 64, top = 38, bottom = 98;
+    for (int i = 0; i < 5; ++i) {
+        float f = (static_cast<float>(i) - 2) / 2;  // -1..1 across the ring
+        float x0 = cx + f * 34, x1 = converge ? cx + f * 6 : cx + f * 50;
+        img.Line(x0, top, x1, bottom, 12, Color{beam.r, beam.g, beam.b, 0.22f}, 8);
+        img.Line(x0, top, x1, bottom, 5, Color{beam.r, beam.g, beam.b, 0.85f}, 2);
+        img.Line(x0, top, x1, bottom, 1.8f, Hex(0xffffff), 1);
+        if (!converge) img.FillCircle(x1, bottom, 6, Color{beam.r, beam.g, beam.b, 0.6f}, 5);
+    }
+    if (converge) {
+        img.FillCircle(cx, bottom, 18, Color{beam.r, beam.g, beam.b, 0.45f}, 10);
+        img.FillCircle(cx, bottom, 7, Hex(0xfffff0), 3);
+    }
+    // The rig: a flat ring seen from the side with its emitters.
+    img.FillRoundRect(22, 28, 106, 40, 6, Hex(0x3a3e46));
+    img.FillRoundRect(24, 29, 104, 34, 4, Hex(0x8a9098));
+    for (int i = 0; i < 5; ++i) img.FillCircle(cx + (static_cast<float>(i) - 2) * 17, 39, 4, Hex(0xfff0e0));
+    Gloss(img);
+    return img;
+}
+
+}  // namespace
+
+Image TextureGenerator::IconLaserFocus() const { return LaserRingIcon(Hex(0x2c5a40), Hex(0x0a2014), Hex(0x50ff70), true); }
+
+Image TextureGenerator::IconLaserBurst() const { return LaserRingIcon(Hex(0x2a4470), Hex(0x0a1430), Hex(0x50a0ff), false); }
+
 Image TextureGenerator::IconAds() const {
     Image img = Badge(Hex(0x2a8a4a), Hex(0x0c3418), Hex(0xf0c030));
     // A screen with a play triangle and a "+" for the reward.
@@ -830,15 +863,41 @@ Image TextureGenerator::Flame() const {
     return img;
 }
 
+Image TextureGenerator::LaserBeam() const {
+    Image img(64, 32);
+    img.Shade([](float u, float v, Color) {
+        float d = std::fabs(v - 0.5f) * 2;  // 0 on the core, 1 at the edges
+        float core = std::exp(-d * d * 30);
+        float glow = std::exp(-d * d * 3.5f) * Smoothstep(1.0f, 0.7f, d);
+        float pulse = 0.8f + 0.2f * std::sin(u * 2 * PI);
+        return Color{1, 1, 1, std::clamp((core + 0.5f * glow) * pulse, 0.0f, 1.0f)};
+    });
+    return img;
+}
+
+Image TextureGenerator::LaserNoise() const {
+    // Streaks along the beam: the noise is four times finer across it than along.
+    Noise n(Seed("lasernoise"), 8);
+    Image img(128, 32);
+    img.Shade([&](float u, float v, Color) {
+        float s = n.Fbm(u, v * 0.25f, 4);
+        float m = 0.45f + 0.75f * Smoothstep(0.3f, 0.75f, s);
+        float c = std::clamp(m, 0.0f, 1.0f);
+        return Color{c, c, c, c};
+    });
+    return img;
+}
+
 // ---- the list ---------------------------------------------------------------------------------
 
 std::vector<std::string> TextureGenerator::Names() {
     return {"grass", "dirt", "sand", "scorch", "brick", "plaster", "roof_tiles", "windows", "asphalt", "asphalt_plain",
             "pavement", "car_paint", "leaves", "bark", "metal", "marker", "icon_missile", "icon_plane_bomb",
-            "icon_nuke", "icon_absorb", "icon_laser", "icon_ads", "icon_drop", "icon_house", "icon_tree",
+            "icon_nuke", "icon_absorb", "icon_laser", "icon_laser_focus", "icon_laser_burst", "icon_ads", "icon_drop", "icon_house", "icon_tree",
             "icon_car", "ui_button", "ui_button_green", "ui_button_red",
             "ui_panel", "joystick_pad", "joystick_knob", "notice_banner", "notice_banner_info",
-            "slider_track", "slider_knob", "particle_dot", "smoke_puff", "spark", "flare", "flame"};
+            "slider_track", "slider_knob", "particle_dot", "smoke_puff", "spark", "flare", "flame",
+            "laser_beam", "laser_noise"};
 }
 
 Image TextureGenerator::Make(const std::string& n) const {
@@ -863,6 +922,8 @@ Image TextureGenerator::Make(const std::string& n) const {
     if (n == "icon_nuke") return IconNuke();
     if (n == "icon_absorb") return IconAbsorb();
     if (n == "icon_laser") return IconLaser();
+    if (n == "icon_laser_focus") return IconLaserFocus();
+    if (n == "icon_laser_burst") return IconLaserBurst();
     if (n == "icon_ads") return IconAds();
     if (n == "icon_drop") return IconDrop();
     if (n == "icon_house") return IconHouse();
@@ -883,6 +944,8 @@ Image TextureGenerator::Make(const std::string& n) const {
     if (n == "spark") return Spark();
     if (n == "flare") return Flare();
     if (n == "flame") return Flame();
+    if (n == "laser_beam") return LaserBeam();
+    if (n == "laser_noise") return LaserNoise();
     return {};
 }
 

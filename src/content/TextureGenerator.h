@@ -49,6 +49,10 @@ public:
     Image IconNuke() const;
     Image IconAbsorb() const;
     Image IconLaser() const;
+    // The two laser rigs whose rings close in (beams meeting at a centre) and open out (beams
+    // fanning from a centre); IconLaser is the plain ring.
+    Image IconLaserFocus() const;
+    Image IconLaserBurst() const;
     // Small interface symbols: watch-an-ad, drop, and the three counters.
     Image IconAds() const;
     Image IconDrop() const;
@@ -69,6 +73,11 @@ public:
     Image Spark() const;
     Image Flare() const;
     Image Flame() const;
+    // Beams (white, shaded by alpha, tinted by an over-bright material colour so the core burns
+    // white): along u the beam, tiling; across v its width. The core's profile and a streaky noise
+    // that is stretched with the beam's length.
+    Image LaserBeam() const;
+    Image LaserNoise() const;
 
 private:
     uint64_t Seed(const char* part) const;

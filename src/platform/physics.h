@@ -47,6 +47,13 @@
 //    eyes, kinematic bodies sleep until they are moved (MovePosition or their transform) and fall
 //    asleep again two seconds after they stop, still triggers sleep after two steps. So a kinematic
 //    body or a trigger that is never moved reports no entry with static colliders it was placed in.
+//  - Pairs in which no side is a dynamic body exist only for their entry hooks, so they are left
+//    out when no component of either side defines the hook (OnCollisionEnter for solid pairs,
+//    OnTriggerEnter for trigger pairs), judged when the two first come near each other. A trigger
+//    meets a static collider (one without a body) only when the trigger is carried by a dynamic
+//    body: a moving kinematic trigger, such as a car's, reports no entry with the ground.
+//  - Dynamic bodies use continuous collision detection: a body that moves more than half its
+//    thinnest side in one step is swept, so thrown parts and fragments do not pass the ground.
 //  - A height write on a terrain wakes the bodies above its window and drops their contact points
 //    with the old surface, so they fall into a new crater at the next step.
 //  - ClosestPoint is exact for boxes, spheres and capsules; for meshes and terrains it clamps to
@@ -71,6 +78,22 @@ class Terrain;
 
 enum class ForceMode { Force, Acceleration, Impulse, VelocityChange };
 inline std::vector<std::string> EnumNames(ForceMode) { return {"Force", "Acceleration", "Impulse", "VelocityChange"}; }
+
+// The layers a query sees: bit n for layer n. Empty (the default) sees nothing. Scene files write
+// a number (the bits) or a list of layer names and numbers: ["Default", "Water", 8].
+struct LayerMask {
+    uint32_t value = 0;
+    LayerMask() = default;
+    constexpr LayerMask(uint32_t bits) : value(bits) {}
+    operator uint32_t() const { return value; }
+    bool Contains(int layer) const { return layer >= 0 && layer < 32 && (value & (1u << layer)) != 0; }
+};
+template <>
+struct Codec<LayerMask> {
+    static void Read(LayerMask& v, const Json& j, LoadContext& c);
+    static Json Write(const LayerMask& v, SaveContext&) { return v.value; }
+    static void Copy(LayerMask& d, const LayerMask& s, CopyContext&) { d = s; }
+};
 
 // Whether a query sees trigger colliders: the global setting (Physics::queriesHitTriggers) or a choice.
 enum class QueryTriggerInteraction { UseGlobal, Ignore, Collide };
@@ -278,7 +301,13 @@ public:
     void RemoveCollider(Collider* c);
     // Rebuilds a collider's shape now (mesh reassigned, size changed).
     void RebuildCollider(Collider* c);
-    // Wakes the bodies whose boxes meet the world box (after a terrain window was written).
+    // The simulation's population now: bodies, and those of them that are awake (kinematic ones
+    // apart), for benchmarks and the frame overlay.
+    struct Stats {
+        int bodies = 0, awakeDynamic = 0, awakeKinematic = 0, colliders = 0;
+    };
+    Stats GetStats() const;
+    // Wakes the dynamic bodies whose boxes meet the world box (after a terrain window was written).
     void WakeBodiesIn(Vec3 min, Vec3 max);
     // Puts static colliders and kinematic bodies where their transforms are (done before each step
     // and by queries as described above); call it after moving objects to query them at once.

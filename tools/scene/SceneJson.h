@@ -66,7 +66,6 @@ inline J MeshObj(const std::string& name, const std::string& mesh, const std::st
     return o;
 }
 
-
 inline std::string Mat(const std::string& name) { return "materials/" + name + ".json"; }
 
 inline J Particles(const std::string& name, J fields, const std::string& material) {

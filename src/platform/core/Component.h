@@ -21,10 +21,14 @@ struct TypeInfo;
 // again before each hook. An exception escaping a hook is logged as an error and the frame goes on.
 class Component : public Object {
 public:
-    // The per-frame hooks a class defines. The world walks one list per hook of the components
-    // that define it, so the thousands of colliders, renderers and meshes that define none cost
-    // nothing per frame.
-    enum Hooks : uint8_t { HOOK_FIXED_UPDATE = 1, HOOK_UPDATE = 2, HOOK_LATE_UPDATE = 4, HOOK_ALL = 7 };
+    // The per-frame and contact hooks a class defines. The world walks one list per hook of the
+    // components that define it, so the thousands of colliders, renderers and meshes that define
+    // none cost nothing per frame; physics skips pairs of still objects that nobody listens to.
+    enum Hooks : uint8_t {
+        HOOK_FIXED_UPDATE = 1, HOOK_UPDATE = 2, HOOK_LATE_UPDATE = 4, HOOK_COLLISION_ENTER = 8, HOOK_TRIGGER_ENTER = 16,
+        HOOK_ALL = 31
+    };
+    uint8_t hooks() const { return hooks_; }
     template <class T>
     static constexpr uint8_t HooksOf();
 
@@ -60,6 +64,9 @@ public:
     virtual void OnCollisionEnter(const Collision&) {}
     // A trigger collider of this object began to overlap `other`, or this object entered one.
     virtual void OnTriggerEnter(Collider&) {}
+    // One of its described fields was set by name (the `set` script action, an inspector), so a
+    // component can show the new value at once. Not called for loads and template copies.
+    virtual void OnValidate() {}
     // A direct child was added, removed, re-parented or destroyed.
     virtual void OnTransformChildrenChanged() {}
     virtual void OnDisable() {}
@@ -109,6 +116,17 @@ constexpr uint8_t Component::HooksOf() {
         if constexpr (!std::is_same_v<decltype(&T::LateUpdate), void (Component::*)()>) m |= HOOK_LATE_UPDATE;
     } else {
         m |= HOOK_LATE_UPDATE;
+    }
+    if constexpr (requires { &T::OnCollisionEnter; }) {
+        if constexpr (!std::is_same_v<decltype(&T::OnCollisionEnter), void (Component::*)(const Collision&)>)
+            m |= HOOK_COLLISION_ENTER;
+    } else {
+        m |= HOOK_COLLISION_ENTER;
+    }
+    if constexpr (requires { &T::OnTriggerEnter; }) {
+        if constexpr (!std::is_same_v<decltype(&T::OnTriggerEnter), void (Component::*)(Collider&)>) m |= HOOK_TRIGGER_ENTER;
+    } else {
+        m |= HOOK_TRIGGER_ENTER;
     }
     return m;
 }

@@ -246,6 +246,7 @@ void SetField(Component* c, const std::string& field, const Json& value) {
     if (!f) ctx.Fail("unknown field of " + c->typeName());
     f->read(c, value, ctx);
     for (auto& fx : ctx.fixups) fx();
+    c->OnValidate();
 }
 
 Json GetField(const Component* c, const std::string& field) {

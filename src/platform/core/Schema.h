@@ -64,6 +64,7 @@ struct CopyContext {
 struct FieldInfo {
     std::string name;
     std::string header;      // the inspector heading above this field, if any
+    std::string tooltip;     // the inspector's hint on this field, if any
     bool isPrivate = false;  // not read from files; copied with templates
     std::function<void(void*, const Json&, LoadContext&)> read;
     std::function<Json(const void*, SaveContext&)> write;
@@ -121,6 +122,11 @@ public:
     // The inspector heading shown above the next field.
     Schema& Header(const std::string& text) {
         pendingHeader_ = text;
+        return *this;
+    }
+    // The inspector hint on the field described last.
+    Schema& Tooltip(const std::string& text) {
+        if (!info_.fields.empty()) info_.fields.back().tooltip = text;
         return *this;
     }
     template <class R, class... A>

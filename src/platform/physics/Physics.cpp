@@ -262,4 +262,22 @@ void Physics::SetGravity(World& w, Vec3 g) {
 bool Physics::queriesHitTriggers(World& w) { return ImplOf(w).queriesHitTriggers; }
 void Physics::SetQueriesHitTriggers(World& w, bool on) { ImplOf(w).queriesHitTriggers = on; }
 
+void Codec<LayerMask>::Read(LayerMask& v, const Json& j, LoadContext& c) {
+    if (j.is_number_unsigned() || (j.is_number_integer() && j.get<int64_t>() >= 0)) {
+        if (j.get<uint64_t>() > 0xFFFFFFFFull) c.Fail("a layer mask has 32 bits");
+        v.value = static_cast<uint32_t>(j.get<uint64_t>());
+        return;
+    }
+    if (!j.is_array()) c.Fail("expected a layer mask (a number or a list of layers), found " + JsonTypeName(j));
+    uint32_t bits = 0;
+    for (const Json& e : j) {
+        int layer = -1;
+        if (e.is_number_integer()) layer = e.get<int>();
+        else if (e.is_string()) layer = LayerFromName(e.get<std::string>());
+        if (layer < 0 || layer > 31) c.Fail("unknown layer " + e.dump() + " in a layer mask");
+        bits |= 1u << layer;
+    }
+    v.value = bits;
+}
+
 }  // namespace ct

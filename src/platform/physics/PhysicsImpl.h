@@ -73,6 +73,7 @@ struct BodyRec {
     bool dirty = true;
     bool inWorld = false;
     bool solid = false;
+    bool plain = false;              // the one child's shape is the body's shape, without the compound
     // Values last given to Bullet.
     float mass = -1, drag = -1, angularDrag = -1, dt = 0;
     bool kinematic = false, gravity = true, freezeRotation = false;

@@ -354,14 +354,14 @@ void PhysicsWorld::Impl::RebuildBody(BodyRec* b) {
         b->solid = true;
     }
     btRigidBody* body = b->body.get();
-    btCollisionShape* shape = b->solid ? static_cast<btCollisionShape*>(b->compound.get()) : b->placeholder.get();
-    // A lone flat hull at the body's own place is the body's shape itself: Bullet sweeps only
-    // convex shapes against what they would pass through in a step, and a shard only its
-    // thickness deep needs that sweep.
-    if (b->children.size() == 1 && b->children[0]->flatHull && b->children[0]->shape &&
-        b->children[0]->childLocal.getOrigin().length2() < 1e-10f &&
-        std::fabs(b->children[0]->childLocal.getRotation().getW()) > 1 - 1e-7f)
-        shape = b->children[0]->shape.get();
+    // A body of one convex collider at its own origin takes that shape itself: the compound
+    // wrapper costs a tenth of the narrowphase, and Bullet sweeps only convex shapes, so a
+    // compound body could never use continuous collision detection.
+    b->plain = b->children.size() == 1 && b->children[0]->shape && b->children[0]->shape->isConvex() &&
+               SameTransform(b->children[0]->childLocal, btTransform::getIdentity());
+    btCollisionShape* shape = b->plain    ? b->children[0]->shape.get()
+                              : b->solid ? static_cast<btCollisionShape*>(b->compound.get())
+                                         : b->placeholder.get();
     body->setCollisionShape(shape);
     float mass = std::max(rb->mass, 1e-4f);
     int flags = body->getCollisionFlags() & ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT);
@@ -380,16 +380,17 @@ void PhysicsWorld::Impl::RebuildBody(BodyRec* b) {
         body->setMassProps(mass, inertia);
         body->forceActivationState(ACTIVE_TAG);
         body->activate(true);
-        // Fast small bodies (munitions, fragments) must not pass through thin parts in one step.
+        // Fast bodies (munitions, thrown parts, fragments) must not pass through the ground or a
+        // thin part in one step. A body moving less than half its thinnest side in a step cannot
+        // tunnel; beyond that its motion is swept with a sphere as wide as its middle side, so a
+        // panel falling flat or edge on stops with its face or its edge at the surface (a sphere
+        // that fits inside the panel would stop only its centre there, half the panel below).
         btVector3 mn, mx;
         shape->getAabb(btTransform::getIdentity(), mn, mx);
-        float ext = std::max(0.01f, (mx - mn).length() * 0.25f);
-        // A flat hull is only its thickness deep, whatever its size: it needs the sweep as soon
-        // as a step moves it further than that.
-        for (const ColRec* c : b->children)
-            if (c->flatHull) ext = FLAT_HULL_HALF_THICKNESS;
-        body->setCcdMotionThreshold(ext);
-        body->setCcdSweptSphereRadius(ext * 0.8f);
+        float e[3] = {mx.x() - mn.x(), mx.y() - mn.y(), mx.z() - mn.z()};
+        std::sort(e, e + 3);
+        body->setCcdMotionThreshold(std::max(0.005f, e[0] * 0.5f));
+        body->setCcdSweptSphereRadius(std::max(0.005f, e[1] * 0.5f));
     }
     body->updateInertiaTensor();
     b->mass = rb->mass;

@@ -60,7 +60,9 @@ void PhysicsWorld::Impl::Sync(bool forStep, float dt) {
                     btTransform local = ChildLocal(r->body, r);
                     if (!SameTransform(local, r->childLocal)) {
                         r->childLocal = local;
-                        if (r->body->solid && !r->body->dirty) {
+                        if (r->body->plain) {
+                            r->body->dirty = true;  // the shape must move off the body's origin
+                        } else if (r->body->solid && !r->body->dirty) {
                             int n = r->body->compound->getNumChildShapes();
                             for (int k = 0; k < n; ++k)
                                 if (r->body->compound->getChildShape(k) == r->shape.get())

@@ -17,6 +17,31 @@ uint64_t IgnoreKey(const Collider& a, const Collider& b) {
 
 // ---- pair filter --------------------------------------------------------------------------------
 
+namespace {
+
+bool ObjectHasHook(const GameObject* go, uint8_t hook) {
+    for (const auto& c : go->components())
+        if (c->hooks() & hook) return true;
+    return false;
+}
+
+// Whether any component would hear an entry hook of this simulation object: those on each
+// collider's object and on the body's object.
+bool HasReceiver(const btCollisionObject* o, uint8_t hook) {
+    if (ColRec* c = AsCollider(o)) {
+        if (ObjectHasHook(c->c->gameObject(), hook)) return true;
+        return c->body && ObjectHasHook(c->body->rb->gameObject(), hook);
+    }
+    if (BodyRec* b = AsBody(o)) {
+        if (ObjectHasHook(b->rb->gameObject(), hook)) return true;
+        for (const ColRec* c : b->children)
+            if (ObjectHasHook(c->c->gameObject(), hook)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const {
     if (!p0->m_collisionFilterGroup || !p1->m_collisionFilterGroup) return false;
     auto* o0 = static_cast<btCollisionObject*>(p0->m_clientObject);
@@ -30,6 +55,14 @@ bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProx
     if (owner0 && owner0 == owner1) return false;  // parts of one body
     bool trig = (c0 && c0->trigger) || (c1 && c1->trigger);
     if (!trig && !owner0 && !owner1) return false;  // two static colliders
+    bool dynamic0 = owner0 && !owner0->kinematic, dynamic1 = owner1 && !owner1->kinematic;
+    if (!dynamic0 && !dynamic1) {
+        // No side is pushed by the simulation, so the pair only matters for its entry hooks.
+        // A trigger against a static solid is not reported unless a body that falls carries it.
+        if (trig && ((!owner0 && !(c0 && c0->trigger)) || (!owner1 && !(c1 && c1->trigger)))) return false;
+        uint8_t hook = trig ? Component::HOOK_TRIGGER_ENTER : Component::HOOK_COLLISION_ENTER;
+        if (!HasReceiver(o0, hook) && !HasReceiver(o1, hook)) return false;
+    }
     if (!impl.ignored.empty()) {
         auto list = [](BodyRec* b, ColRec* c) {
             std::vector<ColRec*> v;
@@ -209,7 +242,8 @@ void PhysicsWorld::WakeBodiesIn(Vec3 min, Vec3 max) {
     } cb;
     impl_->broadphase.aabbTest(ToBt(min), ToBt(max), cb);
     for (btCollisionObject* o : cb.found) {
-        o->activate(true);
+        // Kinematic bodies do not fall; waking them would only keep their pairs examined.
+        if (!o->isKinematicObject()) o->activate(true);
         // Contact points are kept while the two objects do not move against each other, so points
         // on a surface that was just rewritten would hold the body up: drop them.
         impl_->broadphase.getOverlappingPairCache()->cleanProxyFromPairs(o->getBroadphaseHandle(), &impl_->dispatcher);
@@ -217,5 +251,17 @@ void PhysicsWorld::WakeBodiesIn(Vec3 min, Vec3 max) {
 }
 
 void PhysicsWorld::SyncTransforms() { impl_->Sync(false, 0); }
+
+PhysicsWorld::Stats PhysicsWorld::GetStats() const {
+    Stats s;
+    s.colliders = static_cast<int>(impl_->colliders.size());
+    for (const auto& b : impl_->bodies) {
+        ++s.bodies;
+        if (!b->inWorld || !b->body->isActive()) continue;
+        if (b->kinematic) ++s.awakeKinematic;
+        else ++s.awakeDynamic;
+    }
+    return s;
+}
 
 }  // namespace ct
