@@ -11,6 +11,7 @@
 #include "platform/core/SceneLoader.h"
 #include "platform/input.h"
 #include "platform/render.h"
+#include "platform/ui.h"
 
 using namespace ct;
 
@@ -32,7 +33,8 @@ const char* USAGE =
     "  --probe-url URL        address of the reachability check (answers 204 when online)\n"
     "  --fullscreen           start full screen (F11 toggles)\n"
     "  --size WxH             window size (default 1280x720)\n"
-    "  --debris-budget N      most loose debris bodies alive at once (default 300; 0: no cap)\n";
+    "  --debris-budget N      most loose debris bodies alive at once (default 300; 0: no cap)\n"
+    "  --quality LEVEL        low, medium or high drawing (default: from the OpenGL renderer)\n";
 
 struct Options {
     std::string scene, script, dataDir, configUrl, caFile, screenshotDir, debrisBudget, network = "auto", probeUrl;
@@ -41,6 +43,7 @@ struct Options {
     double fps = 60;
     uint64_t seed = 1;
     int width = 1280, height = 720;
+    std::string quality;
 };
 
 bool ParseOptions(int argc, char** argv, Options& o) {
@@ -67,6 +70,11 @@ bool ParseOptions(int argc, char** argv, Options& o) {
         } else if (a == "--probe-url") o.probeUrl = value();
         else if (a == "--fullscreen") o.fullscreen = true;
         else if (a == "--debris-budget") o.debrisBudget = std::to_string(std::stoi(value()));
+        else if (a == "--quality") {
+            o.quality = value();
+            if (o.quality != "low" && o.quality != "medium" && o.quality != "high")
+                throw std::runtime_error("--quality must be low, medium or high, not '" + o.quality + "'");
+        }
         else if (a == "--size") {
             std::string v = value();
             if (std::sscanf(v.c_str(), "%dx%d", &o.width, &o.height) != 2) throw std::runtime_error("--size WxH");
@@ -143,6 +151,9 @@ int main(int argc, char** argv) {
     // Services the whole run needs, in frame order: input is sampled first.
     world.GetService<Input>();
     RenderService& render = world.GetService<RenderService>();
+    world.GetService<FrameStatsOverlay>();
+    if (!opt.quality.empty())
+        render.SetQuality(opt.quality == "low" ? QualityLevel::Low : opt.quality == "medium" ? QualityLevel::Medium : QualityLevel::High);
     if (!opt.headless) {
         WindowOptions win;
         win.width = opt.width;

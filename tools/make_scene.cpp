@@ -24,6 +24,7 @@
 #include "scene/Customise.h"
 #include "scene/Effects.h"
 #include "scene/Lasers.h"
+#include "scene/Settings.h"
 #include "scene/SceneJson.h"
 #include "scene/flow.h"
 
@@ -545,6 +546,7 @@ J Interface(const std::vector<CatalogueEntry>& entries) {
     AddComp(hint, Comp("Image", {{"color", C4(0, 0, 0, 0.5f)}, {"cornerRadius", 8}, {"raycastTarget", false}}));
     AddChild(hint, Label("Label", "C: 📷 screenshot", 16, "MiddleCenter", Fill(), C4(1, 1, 1, 0.95f)));
     AddChild(canvas, hint);
+    AddChild(canvas, QualityMenu());
 
     // The main bomb button, bottom right: the active bomb's icon and stock; it opens the popup.
     J main = Obj("Bomb Button");

@@ -167,20 +167,21 @@ std::shared_ptr<Mesh> CarBody() {
 }
 
 // One wheel, axle along X, centred on its pivot; radius 0.345 m.
-std::shared_ptr<Mesh> CarWheel() {
+std::shared_ptr<Mesh> CarWheel(int segments = 14) {
     using namespace car_atlas;
     MeshBuilder b;
     std::vector<Vec2> profile = {{0.24f, -0.12f}, {0.32f, -0.12f}, {0.345f, -0.085f}, {0.345f, 0.085f}, {0.32f, 0.12f}, {0.24f, 0.12f}};
     b.SetPlacement({}, Quat::Euler({0, 0, 90}));
-    b.AddLathe(profile, 14, TIRE, true, RIM, true);
+    b.AddLathe(profile, segments, TIRE, true, RIM, true);
     b.ResetPlacement();
     return b.Build("car_wheel");
 }
 
-std::shared_ptr<Mesh> TreeTrunk() {
+std::shared_ptr<Mesh> TreeTrunk(int segments = 8) {
     MeshBuilder b;
     std::vector<Vec2> profile = {{0.3f, 0}, {0.22f, 0.5f}, {0.18f, 1.6f}, {0.14f, 2.8f}, {0.07f, 3.8f}};
-    b.AddLathe(profile, 8, AtlasRect{0, 0, 2, 3}, false, AtlasRect{0, 0, 1, 1}, true);
+    b.AddLathe(profile, segments, AtlasRect{0, 0, 2, 3}, false, AtlasRect{0, 0, 1, 1}, true);
+    if (segments < 8) return b.Build("tree_trunk");  // far away the branches vanish in the crown
     // Two stubby branches into the crown.
     b.SetPlacement({0, 2.4f, 0}, Quat::Euler({0, 0, -40}));
     b.AddLathe({{0.09f, 0}, {0.04f, 1.1f}}, 6, AtlasRect{0, 0, 1, 1}, false, AtlasRect{0, 0, 1, 1}, true);
@@ -190,36 +191,36 @@ std::shared_ptr<Mesh> TreeTrunk() {
 }
 
 // A crown of lumpy clusters over the trunk's top (3 to 6 m above the ground).
-std::shared_ptr<Mesh> TreeFoliage(uint64_t seed) {
+std::shared_ptr<Mesh> TreeFoliage(uint64_t seed, int detail = 1) {
     MeshBuilder b;
     ContentRandom r(seed);
     UvMap uv = UvMap::World(1.5f);
-    b.AddBlob({0, 4.3f, 0}, {1.6f, 1.3f, 1.6f}, 1, 0.22f, r.NextU32(), uv);
+    b.AddBlob({0, 4.3f, 0}, {1.6f, 1.3f, 1.6f}, detail, 0.22f * static_cast<float>(detail), r.NextU32(), uv);
     for (int i = 0; i < 4; ++i) {
         float a = static_cast<float>(i) * PI / 2 + r.Range(-0.4f, 0.4f);
         float d = r.Range(0.8f, 1.1f);
         float s = r.Range(0.85f, 1.1f);
-        b.AddBlob({std::cos(a) * d, 3.7f + r.Range(-0.2f, 0.5f), std::sin(a) * d}, Vec3{1.05f, 0.9f, 1.05f} * s, 1, 0.25f,
-                  r.NextU32(), uv);
+        b.AddBlob({std::cos(a) * d, 3.7f + r.Range(-0.2f, 0.5f), std::sin(a) * d}, Vec3{1.05f, 0.9f, 1.05f} * s, detail,
+                  0.25f * static_cast<float>(detail), r.NextU32(), uv);
     }
     return b.Build("tree_foliage");
 }
 
 // A fir: three stacked cones, for variety among the round trees.
-std::shared_ptr<Mesh> PineFoliage() {
+std::shared_ptr<Mesh> PineFoliage(int segments = 9) {
     MeshBuilder b;
     AtlasRect side{0, 0, 3, 1.5f};
-    b.AddLathe({{1.7f, 1.6f}, {1.2f, 2.2f}, {0, 3.9f}}, 9, side, true, AtlasRect{0, 0, 1, 1}, false);
-    b.AddLathe({{1.35f, 3.0f}, {0.95f, 3.5f}, {0, 5.0f}}, 9, side, true, AtlasRect{0, 0, 1, 1}, false);
-    b.AddLathe({{0.95f, 4.3f}, {0.6f, 4.7f}, {0, 6.1f}}, 9, side, true, AtlasRect{0, 0, 1, 1}, false);
+    b.AddLathe({{1.7f, 1.6f}, {1.2f, 2.2f}, {0, 3.9f}}, segments, side, true, AtlasRect{0, 0, 1, 1}, false);
+    b.AddLathe({{1.35f, 3.0f}, {0.95f, 3.5f}, {0, 5.0f}}, segments, side, true, AtlasRect{0, 0, 1, 1}, false);
+    b.AddLathe({{0.95f, 4.3f}, {0.6f, 4.7f}, {0, 6.1f}}, segments, side, true, AtlasRect{0, 0, 1, 1}, false);
     return b.Build("tree_pine_foliage");
 }
 
 // A street lamp 5 m high with its head reaching 1.2 m out along +Z; the lit glass faces down.
-std::shared_ptr<Mesh> StreetLamp() {
+std::shared_ptr<Mesh> StreetLamp(int segments = 10) {
     using namespace metal_atlas;
     MeshBuilder b;
-    b.AddLathe({{0.2f, 0}, {0.2f, 0.35f}, {0.12f, 0.5f}, {0.09f, 0.6f}, {0.07f, 4.9f}, {0.05f, 5.0f}}, 10, DARK, true, DARK, true);
+    b.AddLathe({{0.2f, 0}, {0.2f, 0.35f}, {0.12f, 0.5f}, {0.09f, 0.6f}, {0.07f, 4.9f}, {0.05f, 5.0f}}, segments, DARK, true, DARK, true);
     AtlasRect dark[6] = {DARK, DARK, DARK, DARK, DARK, DARK};
     b.AddBoxAreas({0, 4.85f, 0.55f}, {0.08f, 0.08f, 1.1f}, dark);
     AtlasRect head[6] = {DARK, DARK, DARK, GLOW, DARK, DARK};
@@ -404,11 +405,17 @@ std::vector<GeneratedMesh> MeshLibrary::All() const {
     out.push_back({"gable_end", GableEnd(), "brick"});
     out.push_back({"roof_flat", RoofFlat(), "plaster"});
     out.push_back({"car_body", CarBody(), "car_paint"});
-    out.push_back({"car_wheel", CarWheel(), "car_paint"});
-    out.push_back({"tree_trunk", TreeTrunk(), "bark"});
-    out.push_back({"tree_foliage", TreeFoliage(r.Fork("tree").NextU32()), "leaves"});
-    out.push_back({"tree_pine_foliage", PineFoliage(), "leaves"});
-    out.push_back({"street_lamp", StreetLamp(), "metal"});
+    // Small things seen from afar get a coarser version each, drawn in their place.
+    auto withLod = [](std::shared_ptr<Mesh> m, std::shared_ptr<Mesh> lod) {
+        m->lods.push_back(std::move(lod));
+        return m;
+    };
+    out.push_back({"car_wheel", withLod(CarWheel(), CarWheel(6)), "car_paint"});
+    out.push_back({"tree_trunk", withLod(TreeTrunk(), TreeTrunk(4)), "bark"});
+    uint64_t treeSeed = r.Fork("tree").NextU32();
+    out.push_back({"tree_foliage", withLod(TreeFoliage(treeSeed), TreeFoliage(treeSeed, 0)), "leaves"});
+    out.push_back({"tree_pine_foliage", withLod(PineFoliage(), PineFoliage(5)), "leaves"});
+    out.push_back({"street_lamp", withLod(StreetLamp(), StreetLamp(5)), "metal"});
     out.push_back({"bomber_plane", BomberPlane(), "metal"});
     out.push_back({"missile", Missile(), "metal"});
     out.push_back({"bomb", Bomb(), "metal"});
@@ -439,6 +446,15 @@ nlohmann::json MeshLibrary::ToJson(const Mesh& m) {
     j["normals"] = std::move(n);
     j["uv"] = std::move(uv);
     j["triangles"] = m.triangles;
+    if (!m.lods.empty()) {
+        nlohmann::json lods = nlohmann::json::array();
+        for (const auto& l : m.lods) {
+            nlohmann::json lj = ToJson(*l);
+            lj.erase("name");
+            lods.push_back(std::move(lj));
+        }
+        j["lods"] = std::move(lods);
+    }
     return j;
 }
 

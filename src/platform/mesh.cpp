@@ -127,6 +127,7 @@ std::shared_ptr<Mesh> Mesh::Clone() const {
     m->colors = colors;
     m->triangles = triangles;
     m->bounds = bounds;
+    m->lods = lods;
     m->assetPath = assetPath;
     return m;
 }
@@ -240,21 +241,10 @@ std::shared_ptr<Mesh> Mesh::Capsule(float radius, float height, int segments) {
     return m;
 }
 
-std::shared_ptr<Mesh> Mesh::LoadAsset(World& w, const std::string& path) {
-    if (path == "builtin:cube") return Cube();
-    if (path == "builtin:sphere") return Sphere();
-    if (path == "builtin:plane") return Plane();
-    if (path == "builtin:quad") return Quad();
-    if (path == "builtin:cylinder") return Cylinder();
-    if (path == "builtin:capsule") return Capsule();
-    if (path.rfind("builtin:", 0) == 0) throw AssetError("unknown built-in mesh '" + path + "'");
-
-    std::ifstream in(w.assets.Resolve(path), std::ios::binary);
-    if (!in) throw AssetError("cannot open mesh file '" + path + "'");
-    std::stringstream ss;
-    ss << in.rdbuf();
-    Json j = Json::parse(ss.str(), nullptr, false);
-    if (j.is_discarded() || !j.is_object()) throw AssetError(path + ": not a JSON object");
+namespace {
+// One mesh in the file form: flat "vertices", "triangles", and optionally "uv" and "normals".
+std::shared_ptr<Mesh> ReadMeshObject(const Json& j, const std::string& path) {
+    if (!j.is_object()) throw AssetError(path + ": not a JSON object");
     auto m = std::make_shared<Mesh>();
     m->name = j.value("name", path);
     if (!j.contains("vertices") || !j.contains("triangles")) throw AssetError(path + ": needs 'vertices' and 'triangles'");
@@ -281,6 +271,34 @@ std::shared_ptr<Mesh> Mesh::LoadAsset(World& w, const std::string& path) {
     } else {
         m->RecalculateNormals();
         m->RecalculateBounds();
+    }
+    return m;
+}
+
+}  // namespace
+
+std::shared_ptr<Mesh> Mesh::LoadAsset(World& w, const std::string& path) {
+    if (path == "builtin:cube") return Cube();
+    if (path == "builtin:sphere") return Sphere();
+    if (path == "builtin:plane") return Plane();
+    if (path == "builtin:quad") return Quad();
+    if (path == "builtin:cylinder") return Cylinder();
+    if (path == "builtin:capsule") return Capsule();
+    if (path.rfind("builtin:", 0) == 0) throw AssetError("unknown built-in mesh '" + path + "'");
+
+    std::ifstream in(w.assets.Resolve(path), std::ios::binary);
+    if (!in) throw AssetError("cannot open mesh file '" + path + "'");
+    std::stringstream ss;
+    ss << in.rdbuf();
+    Json j = Json::parse(ss.str(), nullptr, false);
+    if (j.is_discarded() || !j.is_object()) throw AssetError(path + ": not a JSON object");
+    auto m = ReadMeshObject(j, path);
+    if (j.contains("lods")) {
+        if (!j["lods"].is_array()) throw AssetError(path + ": 'lods' is not a list");
+        for (const Json& l : j["lods"]) {
+            if (!l.is_object()) throw AssetError(path + ": an entry of 'lods' is not a mesh");
+            m->lods.push_back(ReadMeshObject(l, path + " (lods)"));
+        }
     }
     return m;
 }

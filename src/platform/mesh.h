@@ -39,6 +39,9 @@ public:
     std::vector<Color> colors;
     std::vector<uint32_t> triangles;
     Bounds bounds;
+    // Coarser versions of the same shape, finest first, drawn instead of it far away. Files list
+    // them under "lods" in the same form as the mesh itself.
+    std::vector<std::shared_ptr<Mesh>> lods;
 
     void RecalculateNormals();
     void RecalculateBounds();

@@ -459,21 +459,47 @@ struct WindowOptions {
     // No visible window: draws into an off-screen picture (for tests, headless screenshots).
     // SDL_VIDEODRIVER=offscreen makes any window off-screen.
     bool offscreen = false;
-    // Anti-aliasing samples; 0 or 1 for none; -1: 4 on graphics hardware, none on a software
-    // renderer, where it costs more than it gives.
+    // Anti-aliasing samples; 0 or 1 for none; -1: the quality level's (never on a software
+    // renderer, where it costs more than it gives). A number given here wins over the level.
     int msaaSamples = -1;
     // Fraction of the window's resolution the 3D scene is drawn at (the interface always gets the
-    // full resolution); 0: chosen each frame between 0.5 and 1 to hold 60 frames a second, for
-    // visible windows on a software renderer (1 everywhere else).
+    // full resolution); 0: from the quality level: on a visible window with a software renderer,
+    // chosen each frame between the level's scale and 1 to hold 60 frames a second; 1 elsewhere.
     float renderScale = 0;
     std::string title = "Cratertown";
 };
 
+// How much the renderer spends on a frame. Chosen at start from the OpenGL renderer (a software
+// one gets Medium, graphics hardware High); `--quality` and the settings menu change it.
+enum class QualityLevel { Low, Medium, High };
+inline std::vector<std::string> EnumNames(QualityLevel) { return {"Low", "Medium", "High"}; }
+
+struct QualitySettings {
+    bool shadows = true;          // the sun's shadow map
+    int shadowMapSize = 2048;     // texels a side
+    float shadowDistance = 140;   // metres ahead of the camera that shadows reach
+    int msaaSamples = 4;          // on graphics hardware; a software renderer never multisamples
+    // Lowest fraction of the window's resolution the 3D scene of a visible window is drawn at
+    // (an adaptive scale may go up to 1 when frames are quick). Off-screen pictures use 1.
+    float renderScale = 1;
+    // Scales the distances at which small things get coarser and then are left out.
+    float detail = 1;
+    static QualitySettings For(QualityLevel level);
+};
+
+// What was drawn in the last frame, counted where the draw calls are made. `drawCalls` and
+// `triangles` include the shadow pass, which is also given on its own.
 struct RenderStats {
     float renderScale = 1;  // of the last frame's scene
     int drawCalls = 0;
     int triangles = 0;
+    int shadowDrawCalls = 0;
+    int shadowTriangles = 0;
+    int batches = 0;            // merged static batches drawn (shadow pass included)
+    int instancedObjects = 0;   // objects drawn one by one (instanced with their kind)
+    int culledObjects = 0;      // left out: outside the view, too far or too small
     int lightsUsed = 0;
+    float frameMilliseconds = 0;  // wall time between the last two presented frames
     int64_t framesDrawn = 0;
 };
 
@@ -529,6 +555,33 @@ public:
 
     const RenderStats& stats() const { return stats_; }
 
+    // Quality: applied at once (the shadow map and frame buffers are made again as needed).
+    // Before a window is open it is remembered and applied when one opens; with no choice made,
+    // opening a window picks one from the OpenGL renderer.
+    void SetQuality(QualityLevel level);
+    QualityLevel quality() const { return quality_; }
+    bool qualityChosen() const { return qualityChosen_; }
+    QualitySettings qualitySettings() const { return QualitySettings::For(quality_); }
+    // True when the window's OpenGL is a software renderer (Mesa's llvmpipe, softpipe).
+    bool softwareRenderer() const;
+
+    // The parts of the draw path that save work; all on by default. Benchmarks turn them off to
+    // compare with drawing every object on its own.
+    struct DrawPath {
+        bool batching = true;  // static objects merged into region batches
+        bool culling = true;   // view and shadow volume tests, distance culling
+        bool lods = true;      // coarser meshes and terrain far away
+        static DrawPath Plain() { return {false, false, false}; }
+    };
+    void SetDrawPath(DrawPath p) { drawPath_ = p; }
+    const DrawPath& drawPath() const { return drawPath_; }
+    // Waits for merged batches being rebuilt in the background and takes them in, so that the
+    // next frame draws them (tests and benchmarks that count draw calls).
+    void FinishBatchBuilds();
+    // Bumped each time a window (and so an OpenGL context) is opened: whoever keeps OpenGL objects
+    // of their own makes them again when it changes.
+    uint64_t contextGeneration() const { return contextGeneration_; }
+
     void BeginFrame() override;
     void Render() override;
     void EndFrame() override;
@@ -549,6 +602,10 @@ private:
     bool quitRequested_ = false;
     bool drawnThisFrame_ = false;
     bool inFrame_ = false;
+    uint64_t contextGeneration_ = 0;
+    QualityLevel quality_ = QualityLevel::High;
+    bool qualityChosen_ = false;
+    DrawPath drawPath_;
     RenderStats stats_;
     std::vector<GameObject*> preparing_;
     std::vector<std::function<void()>> uploads_;

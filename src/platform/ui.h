@@ -401,6 +401,7 @@ public:
 
     // Window size in pixels (what the canvases scale to); 1280×720 without a window.
     Vec2 screenSize() const;
+    World& world() const { return world_; }
     void SetScreenSize(Vec2 s) { screenSize_ = s; }
 
     void BeginFrame() override;
@@ -441,5 +442,53 @@ private:
 // Parses a colour as rich text writes it: a name ("red", "green", "lime", "orange"…) or
 // "#RGB", "#RRGGBB", "#RRGGBBAA". False when it is neither.
 bool ParseRichTextColor(const std::string& s, Color& out);
+
+// The quality levels in a drop-down (Low, Medium, High), showing the one in force; choosing one
+// applies it at once.
+class QualityDropdown : public Component {
+public:
+    Ref<Dropdown> dropdown;  // this object's own when unset
+    void Start() override;
+    void Update() override;
+    void Choose(int index);
+    static void Describe(Schema<QualityDropdown>& s);
+
+private:
+    void Show();
+    bool shown_ = false;
+};
+
+// ---- the frame overlay ----------------------------------------------------------------------------
+
+// F3 shows and hides a panel in the top-left corner with what a frame costs: frames a second,
+// frame time, the render scale, the draw calls and triangles the renderer counted (and the shadow
+// pass's share), rigid bodies (and how many are awake) and the sound voices playing. The figures
+// are the ones tests and benchmarks read; they are refreshed four times a second.
+class FrameStatsOverlay : public Service {
+public:
+    explicit FrameStatsOverlay(World& w);
+    static std::unique_ptr<FrameStatsOverlay> CreateService(World& w);
+
+    struct Figures {
+        float frameMilliseconds = 0, renderScale = 1;
+        int drawCalls = 0, triangles = 0, shadowDrawCalls = 0, shadowTriangles = 0;
+        int bodies = 0, awakeBodies = 0, voices = 0;
+    };
+    Figures Measure() const;
+    static std::string Format(const Figures& f);
+    void SetVisible(bool on);
+    bool visible() const { return visible_; }
+    // The panel's label while it is shown (null before it was first shown).
+    Text* label() const { return text_.get(); }
+
+    void BeginFrame() override;
+
+private:
+    World& world_;
+    bool visible_ = false;
+    Ref<GameObject> root_;
+    Ref<Text> text_;
+    float sinceUpdate_ = 0;
+};
 
 }  // namespace ct

@@ -73,9 +73,9 @@ private:
                 out = "HTTP/1.1 " + std::to_string(status_) + " " + reason_ + "\r\nContent-Length: " +
                       std::to_string(body_.size()) + "\r\nConnection: close\r\n\r\n" + body_;
             }
+            ++requests_;  // before the reply, so a client that has its answer sees the count
             ::send(c, out.data(), out.size(), MSG_NOSIGNAL);
             ::close(c);
-            ++requests_;
         }
     }
 

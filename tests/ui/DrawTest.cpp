@@ -86,4 +86,33 @@ TEST(DrawTest, FillsCornersAndRawImages) {
     EXPECT_TRUE(Near(shot->GetPixel(250, 140), Color(0, 1, 1, 1)));
 }
 
+TEST(DrawTest, InterfaceIsDrawnAgainAfterTheWindowIsClosedAndReopened) {
+    Drawn d;
+    ASSERT_TRUE(d.Open()) << "software OpenGL is needed (SDL_VIDEODRIVER=offscreen)";
+    d.Add<Image>({20, 20, 100, 60})->color = Color::Red();
+    auto* label = d.Add<Text>({160, 20, 140, 60});
+    label->text = "WWWW";
+    label->fontSize = 48;
+    label->color = Color::White();
+    auto bright = [](const Texture2D& t, Rect r) {
+        int n = 0;
+        for (int y = static_cast<int>(r.y); y < static_cast<int>(r.yMax()); ++y)
+            for (int x = static_cast<int>(r.x); x < static_cast<int>(r.xMax()); ++x) n += t.GetPixel(x, y).g > 0.5f;
+        return n;
+    };
+    auto first = d.Shot();
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(Near(first->GetPixel(60, 50), Color::Red()));
+    int glyphPixels = bright(*first, {160, 20, 140, 60});
+    EXPECT_GT(glyphPixels, 50);
+
+    auto& render = d.world.GetService<RenderService>();
+    render.CloseWindow();
+    ASSERT_TRUE(render.OpenWindow(test::Offscreen(320, 180)));
+    auto again = d.Shot();
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(Near(again->GetPixel(60, 50), Color::Red()));
+    EXPECT_EQ(bright(*again, {160, 20, 140, 60}), glyphPixels);  // the glyphs came back too
+}
+
 }  // namespace ct::test

@@ -6,62 +6,6 @@
 
 namespace ct {
 
-// ---- programs -------------------------------------------------------------------------------
-
-namespace {
-GLuint Compile(GLenum kind, const std::string& src, std::string& error) {
-    GLuint s = glCreateShader(kind);
-    const char* p = src.c_str();
-    glShaderSource(s, 1, &p, nullptr);
-    glCompileShader(s);
-    GLint ok = 0;
-    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char log[4096];
-        glGetShaderInfoLog(s, sizeof log, nullptr, log);
-        error = log;
-        glDeleteShader(s);
-        return 0;
-    }
-    return s;
-}
-}  // namespace
-
-bool GLProgram::Build(const std::string& vs, const std::string& fs, std::string& error) {
-    GLuint v = Compile(GL_VERTEX_SHADER, vs, error);
-    if (!v) return false;
-    GLuint f = Compile(GL_FRAGMENT_SHADER, fs, error);
-    if (!f) {
-        glDeleteShader(v);
-        return false;
-    }
-    id_ = glCreateProgram();
-    glAttachShader(id_, v);
-    glAttachShader(id_, f);
-    glLinkProgram(id_);
-    glDeleteShader(v);
-    glDeleteShader(f);
-    GLint ok = 0;
-    glGetProgramiv(id_, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        char log[4096];
-        glGetProgramInfoLog(id_, sizeof log, nullptr, log);
-        error = log;
-        return false;
-    }
-    return true;
-}
-
-GLint GLProgram::Loc(const char* name) {
-    auto it = locs_.find(name);
-    if (it != locs_.end()) return it->second;
-    GLint l = glGetUniformLocation(id_, name);
-    locs_.emplace(name, l);
-    return l;
-}
-
-GLProgram::~GLProgram() = default;  // deleted with the context
-
 // ---- set-up ---------------------------------------------------------------------------------
 
 bool RenderService::Backend::Init(const WindowOptions& o, Log& log) {
@@ -110,13 +54,10 @@ bool RenderService::Backend::Init(const WindowOptions& o, Log& log) {
     std::string rname = renderer ? renderer : "";
     software = rname.find("llvmpipe") != std::string::npos || rname.find("softpipe") != std::string::npos ||
                rname.find("Software") != std::string::npos;
-    GLint maxSamples = 0;
-    glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
-    msaa = o.msaaSamples < 0 ? (software ? 0 : 4) : o.msaaSamples;
-    msaa = std::min(msaa, static_cast<int>(maxSamples));
-    if (msaa < 2) msaa = 0;
-    adaptiveScale = o.renderScale <= 0 && software && !offscreen;
-    renderScale = o.renderScale > 0 ? Mathf::Clamp(o.renderScale, 0.25f, 1.0f) : 1.0f;
+    if (autoQuality) level = software ? QualityLevel::Medium : QualityLevel::High;
+    quality = QualitySettings::For(level);
+    msaaOverride = o.msaaSamples;
+    scaleOverride = o.renderScale;
 
     std::string err;
     struct P {
@@ -150,24 +91,9 @@ bool RenderService::Backend::Init(const WindowOptions& o, Log& log) {
     glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, 9 * sizeof(float), reinterpret_cast<void*>(5 * sizeof(float)));
     glBindVertexArray(0);
 
-    // Shadow map with hardware comparison, so that each of the shader's taps is filtered. A
-    // software renderer pays for every texel of it each frame, so it gets a smaller one.
-    if (software) shadowSize = 1024;
+    batcher.instanceVbo = instanceVbo;
     glGenTextures(1, &shadowTex);
-    glBindTexture(GL_TEXTURE_2D, shadowTex);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadowSize, shadowSize, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
     glGenFramebuffers(1, &shadowFbo);
-    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTex, 0);
-    glDrawBuffer(GL_NONE);
-    glReadBuffer(GL_NONE);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
 
     white = Texture2D::Builtin("white");
     particleTex = Texture2D::Builtin("particle");
@@ -176,8 +102,47 @@ bool RenderService::Backend::Init(const WindowOptions& o, Log& log) {
     defaultParticles->SetMainTexture(particleTex);
     defaultLine = std::make_shared<Material>("Unlit");
     UpdateSize();
-    EnsureTargets();
+    ApplyQuality();
+    WarmUp();
     return true;
+}
+
+void RenderService::Backend::ApplyQuality() {
+    // Shadow map with hardware comparison, so that each of the shader's taps is filtered. A
+    // software renderer pays for every texel of it each frame, so it never gets more than 1024.
+    int size = std::max(256, quality.shadowMapSize);
+    if (software) size = std::min(size, 1024);
+    if (size != shadowAllocated) {
+        shadowSize = size;
+        shadowAllocated = size;
+        glBindTexture(GL_TEXTURE_2D, shadowTex);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadowSize, shadowSize, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+        glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTex, 0);
+        glDrawBuffer(GL_NONE);
+        glReadBuffer(GL_NONE);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glBindTexture(GL_TEXTURE_2D, 0);
+    }
+    GLint maxSamples = 0;
+    glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+    msaa = msaaOverride >= 0 ? msaaOverride : (software ? 0 : quality.msaaSamples);
+    msaa = std::min(msaa, static_cast<int>(maxSamples));
+    if (msaa < 2) msaa = 0;
+    // Off-screen pictures are records (tests, screenshots): always the full resolution.
+    minScale = Mathf::Clamp(quality.renderScale, 0.25f, 1.0f);
+    adaptiveScale = scaleOverride <= 0 && software && !offscreen;
+    if (scaleOverride > 0) renderScale = Mathf::Clamp(scaleOverride, 0.25f, 1.0f);
+    else if (adaptiveScale) renderScale = std::max(renderScale, minScale);
+    else renderScale = offscreen ? 1.0f : minScale;
+    frameSeconds = 1.0 / 70;
+    EnsureTargets();
 }
 
 void RenderService::Backend::Shutdown() {
@@ -189,12 +154,9 @@ void RenderService::Backend::Shutdown() {
             glDeleteBuffers(1, &m.ibo);
         }
         for (auto& [k, t] : textures) glDeleteTextures(1, &t.id);
-        for (auto& [k, t] : terrains) {
-            glDeleteVertexArrays(1, &t.vao);
-            glDeleteBuffers(1, &t.vbo);
-            glDeleteBuffers(1, &t.ibo);
-            glDeleteTextures(2, t.splat);
-        }
+        for (auto& [k, t] : terrains) ReleaseTerrain(t);
+        batcher.Clear();
+        materialInfo.clear();
         meshes.clear();
         textures.clear();
         terrains.clear();
@@ -261,8 +223,8 @@ void RenderService::Backend::AdaptScale(double workSeconds) {
     frameSeconds = frameSeconds * 0.8 + std::min(workSeconds, 0.25) * 0.2;
     // Steps of 0.05 keep the picture from being reallocated every frame; the gap between the two
     // thresholds keeps it from see-sawing.
-    if (frameSeconds > 1.0 / 60 && renderScale > 0.5f) {
-        renderScale = std::max(0.5f, renderScale - 0.05f);
+    if (frameSeconds > 1.0 / 60 && renderScale > minScale) {
+        renderScale = std::max(minScale, renderScale - 0.05f);
         frameSeconds = 1.0 / 70;
     } else if (frameSeconds < 1.0 / 85 && renderScale < 1.0f) {
         renderScale = std::min(1.0f, renderScale + 0.05f);
@@ -317,10 +279,7 @@ GpuMesh* RenderService::Backend::Upload(const std::shared_ptr<Mesh>& m) {
     glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(6 * sizeof(float)));
     glEnableVertexAttribArray(3);
     glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(8 * sizeof(float)));
-    for (int a = 4; a <= 10; ++a) {
-        glEnableVertexAttribArray(static_cast<GLuint>(a));
-        glVertexAttribDivisor(static_cast<GLuint>(a), 1);
-    }
+    EnableInstanceAttributes();
     glBindVertexArray(0);
     return &g;
 }
@@ -378,14 +337,15 @@ void RenderService::Backend::Collect() {
         glDeleteTextures(1, &e.second.id);
         return true;
     });
-    std::erase_if(terrains, [](auto& e) {
-        if (!e.second.ref.expired()) return false;
-        glDeleteVertexArrays(1, &e.second.vao);
-        glDeleteBuffers(1, &e.second.vbo);
-        glDeleteBuffers(1, &e.second.ibo);
-        glDeleteTextures(2, e.second.splat);
-        return true;
-    });
+    for (auto it = terrains.begin(); it != terrains.end();) {
+        if (!it->second.ref.expired()) {
+            ++it;
+            continue;
+        }
+        ReleaseTerrain(it->second);
+        it = terrains.erase(it);
+    }
+    std::erase_if(materialInfo, [](auto& e) { return e.second.ref.expired(); });
 }
 
 void RenderService::Backend::ReadFinal(std::vector<uint8_t>& rgba) {
@@ -402,6 +362,109 @@ void RenderService::Backend::PresentFinal() {
     glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     SDL_GL_SwapWindow(window);
+}
+
+}  // namespace ct
+
+namespace ct {
+
+void RenderService::Backend::WarmUp() {
+    // A driver may finish building a program only when it first draws with it, in each blend and
+    // depth state: a few triangles into a tiny picture, through every program in the states a
+    // frame uses, take that time here, before the scene appears, rather than in its first frame.
+    GLuint fbo = 0, color = 0, depth = 0;
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glGenRenderbuffers(1, &color);
+    glBindRenderbuffer(GL_RENDERBUFFER, color);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, 16, 16);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
+    glGenRenderbuffers(1, &depth);
+    glBindRenderbuffer(GL_RENDERBUFFER, depth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, 16, 16);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
+    glViewport(0, 0, 16, 16);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+    auto quad = Mesh::Quad(1);
+    GpuMesh* g = Upload(quad);
+    float inst[INSTANCE_FLOATS] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 1, 0, 0, 0, 1, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 0, 0};
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+    if (instanceCapacity < sizeof inst) {
+        instanceCapacity = 4096 * sizeof(float);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceCapacity), nullptr, GL_STREAM_DRAW);
+    }
+    glBufferSubData(GL_ARRAY_BUFFER, 0, sizeof inst, inst);
+    GLuint whiteId = Upload(white);
+    for (int unit = 0; unit < 13; ++unit) {
+        glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + unit));
+        glBindTexture(GL_TEXTURE_2D, unit == 2 ? shadowTex : whiteId);
+    }
+    glActiveTexture(GL_TEXTURE0);
+    auto samplers = [](GLProgram& p) {
+        p.Use();
+        glUniform1i(p.Loc("uMainTex"), 0);
+        glUniform1i(p.Loc("uNoiseTex"), 1);
+        glUniform1i(p.Loc("uShadowMap"), 2);
+        glUniform1i(p.Loc("uSplat0"), 3);
+        glUniform1i(p.Loc("uSplat1"), 4);
+        for (int i = 0; i < 8; ++i) {
+            std::string n = "uLayer" + std::to_string(i);
+            glUniform1i(p.Loc(n.c_str()), 5 + i);
+        }
+    };
+    auto drawQuad = [&] {
+        glBindVertexArray(g->vao);
+        BindInstanceAttributes(instanceVbo, 0);
+        glDrawElementsInstanced(GL_TRIANGLES, g->indexCount, GL_UNSIGNED_INT, nullptr, 1);
+    };
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glEnable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    for (GLProgram* p : {&meshProg, &terrain4Prog, &terrain8Prog}) {
+        samplers(*p);
+        drawQuad();
+    }
+    glDisable(GL_CULL_FACE);
+    glDepthMask(GL_FALSE);
+    skyProg.Use();
+    glBindVertexArray(emptyVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glEnable(GL_BLEND);
+    for (GLenum dst : {GL_ONE_MINUS_SRC_ALPHA, GL_ONE}) {
+        glBlendFunc(GL_SRC_ALPHA, dst);
+        samplers(meshProg);
+        drawQuad();
+        samplers(worldProg);
+        glBindVertexArray(worldVao);
+        glBindBuffer(GL_ARRAY_BUFFER, worldVbo);
+        if (worldCapacity == 0) {
+            worldCapacity = 4096 * sizeof(float);
+            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(worldCapacity), nullptr, GL_STREAM_DRAW);
+        }
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+    }
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+    glViewport(0, 0, 16, 16);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    shadowProg.Use();
+    for (int terrain = 0; terrain < 2; ++terrain) {
+        glUniform1i(shadowProg.Loc("uTerrain"), terrain);
+        drawQuad();
+    }
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glEnable(GL_CULL_FACE);
+    glFinish();
+    glBindVertexArray(0);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(1, &fbo);
+    glDeleteRenderbuffers(1, &color);
+    glDeleteRenderbuffers(1, &depth);
+    glActiveTexture(GL_TEXTURE0);
+    glUseProgram(0);
 }
 
 }  // namespace ct

@@ -10,24 +10,12 @@
 #include <unordered_map>
 #include <vector>
 
+#include "GLProgram.h"
+#include "StaticBatcher.h"
 #include "platform/render.h"
 #include "platform/terrain.h"
 
 namespace ct {
-
-// A linked shader program and the uniform locations looked up by name (cached).
-class GLProgram {
-public:
-    bool Build(const std::string& vs, const std::string& fs, std::string& error);
-    void Use() const { glUseProgram(id_); }
-    GLint Loc(const char* name);
-    GLuint id() const { return id_; }
-    ~GLProgram();
-
-private:
-    GLuint id_ = 0;
-    std::unordered_map<std::string, GLint> locs_;
-};
 
 struct GpuMesh {
     std::weak_ptr<Mesh> ref;
@@ -60,6 +48,20 @@ struct GpuTerrain {
     int64_t frame = -1;
     int lastVerticesUploaded = 0;
     int lastTexelsUploaded = 0;
+    // Levels of detail: the grid is cut into square chunks, each drawn with every 1st, 2nd, 4th
+    // or 8th vertex by its distance, edges stitched to coarser neighbours. The chosen index list
+    // lives in its own element buffer, rebuilt only when the choice changes; one list for the
+    // view and one for the shadow map.
+    int chunks = 0;                 // chunks per side
+    int chunkQuads = 0;             // quads per chunk side
+    std::vector<float> chunkMinY, chunkMaxY;  // local heights, for culling
+    bool chunkHeightsDirty = true;
+    struct Choice {
+        GLuint vao = 0, ibo = 0;
+        std::vector<int8_t> steps;  // per chunk: log2 of the step, -1 left out
+        GLsizei count = 0;
+        size_t capacity = 0;
+    } view, shadow;
 };
 
 // One mesh drawn: what, with which material, where.
@@ -67,6 +69,7 @@ struct DrawItem {
     Mesh* mesh;
     GpuMesh* gpu;
     Material* material;
+    const MaterialInfo* info;
     Mat4 model;
     bool receiveShadows;
     float distance;  // to the camera, for sorting transparent things
@@ -119,8 +122,26 @@ struct RenderService::Backend {
     bool adaptiveScale = false;
     double frameSeconds = 1.0 / 70;  // smoothed work time of a frame (logic, drawing, presenting)
     uint64_t frameStart = 0;
+    uint64_t lastDraw = 0;
     GLuint shadowFbo = 0, shadowTex = 0;
-    int shadowSize = 2048;
+    int shadowSize = 2048, shadowAllocated = 0;
+    // The quality level in force (picked from the renderer when `autoQuality`), what the
+    // window's options override, and the draw path.
+    QualityLevel level = QualityLevel::High;
+    bool autoQuality = true;
+    QualitySettings quality;
+    int msaaOverride = -1;
+    float scaleOverride = 0;
+    float minScale = 0.5f;
+    RenderService::DrawPath path;
+    StaticBatcher batcher;
+    std::unordered_map<const Material*, MaterialInfo> materialInfo;
+    const MaterialInfo& InfoOf(const std::shared_ptr<Material>& m);
+    // Applies `quality`: shadow map size, multisampling, render scale.
+    void ApplyQuality();
+    // Draws each program once into a small picture so that the driver finishes compiling them
+    // before the first real frame.
+    void WarmUp();
 
     GLProgram meshProg, worldProg, skyProg, shadowProg, terrain4Prog, terrain8Prog;
     GLuint emptyVao = 0;
@@ -147,12 +168,21 @@ struct RenderService::Backend {
     void DrawScene(RenderStats& stats);
     // Terrain drawing (TerrainDraw.cpp).
     GpuTerrain* PrepareTerrain(const std::shared_ptr<TerrainData>& data);
+    static void ReleaseTerrain(GpuTerrain& t);
     std::unordered_map<std::string, std::shared_ptr<Texture2D>> layerTextures;  // null: failed to load
     void DrawTerrains(Camera& cam, const Mat4& viewProj, const Mat4& shadowMatrix, const FrameLights& lights,
                       bool shadowPass, RenderStats& stats);
+    // Picks each chunk's level for this view (or the shadow volume) and brings the index list up
+    // to date; returns the number of indices to draw.
+    GLsizei ChooseTerrainLods(GpuTerrain& g, const TerrainData& d, Vec3 origin, const Mat4& viewProj, Vec3 eye,
+                              bool shadowPass);
     void SetFrameUniforms(GLProgram& p, Camera& cam, const Mat4& viewProj, const Mat4& shadowMatrix,
                           const FrameLights& lights);
     void SetMaterialUniforms(GLProgram& p, const Material& m, bool isParticles);
+    void SetSurfaceUniforms(GLProgram& p, const SurfaceKey& k);
+    // Everything drawn last frame, to fit the shadow volume to.
+    Bounds sceneBounds;
+    bool sceneBoundsValid = false;
     void ReadFinal(std::vector<uint8_t>& rgba);
     void PresentFinal();
     // Adjusts the adaptive render scale from the work time of the last frame (not counting the

@@ -36,8 +36,12 @@ bool RenderService::OpenWindow(const WindowOptions& options) {
     }
     auto b = std::make_unique<Backend>();
     b->world = &world_;
+    b->level = quality_;
+    b->autoQuality = !qualityChosen_;
     if (!b->Init(options, world_.log)) return false;
     backend_ = std::move(b);
+    quality_ = backend_->level;
+    ++contextGeneration_;
     return true;
 }
 
@@ -48,6 +52,23 @@ void RenderService::CloseWindow() {
 }
 
 bool RenderService::hasWindow() const { return backend_ != nullptr; }
+bool RenderService::softwareRenderer() const { return backend_ && backend_->software; }
+
+void RenderService::SetQuality(QualityLevel level) {
+    quality_ = level;
+    qualityChosen_ = true;
+    if (!backend_) return;
+    backend_->MakeCurrent();
+    backend_->level = level;
+    backend_->quality = QualitySettings::For(level);
+    backend_->ApplyQuality();
+}
+
+void RenderService::FinishBatchBuilds() {
+    if (!backend_) return;
+    backend_->MakeCurrent();
+    backend_->batcher.FinishBuilds(0.5f);
+}
 bool RenderService::isOffscreen() const { return backend_ && backend_->offscreen; }
 int RenderService::width() const { return backend_ ? backend_->width : 1280; }
 int RenderService::height() const { return backend_ ? backend_->height : 720; }
@@ -146,6 +167,12 @@ void RenderService::DrawFrame() {
     if (!backend_) return;
     Backend& b = *backend_;
     b.MakeCurrent();
+    b.path = drawPath_;
+    uint64_t now = SDL_GetPerformanceCounter();
+    if (b.lastDraw)
+        stats_.frameMilliseconds =
+            static_cast<float>(static_cast<double>(now - b.lastDraw) * 1000.0 / static_cast<double>(SDL_GetPerformanceFrequency()));
+    b.lastDraw = now;
     b.DrawScene(stats_);
     // Overlays (the interface) on top of the resolved scene.
     glBindFramebuffer(GL_FRAMEBUFFER, b.finalFbo);

@@ -3,15 +3,14 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Frustum.h"
 #include "GLBackend.h"
 
 namespace ct {
 
 namespace {
 
-constexpr int INSTANCE_FLOATS = 25;  // model matrix, then the normal matrix
-constexpr int WORLD_FLOATS = 9;      // position, uv, colour
-constexpr float SHADOW_DISTANCE = 140.0f;
+constexpr int WORLD_FLOATS = 9;  // position, uv, colour
 
 // 0 opaque, 1 alpha-blended, 2 additive.
 int BlendOf(const Material& m) {
@@ -20,36 +19,14 @@ int BlendOf(const Material& m) {
     return m.color().a < 0.999f ? 1 : 0;
 }
 
-void WriteInstance(float* out, const Mat4& model) {
+void WriteInstance(float* out, const Mat4& model, Color color, Vec4 st) {
     std::memcpy(out, model.Data(), 16 * sizeof(float));
     Mat4 inv = model.Inverse();
     // Normal matrix = transpose(inverse(upper 3×3)); column c is row c of the inverse.
     for (int c = 0; c < 3; ++c)
         for (int r = 0; r < 3; ++r) out[16 + c * 3 + r] = inv.m[r][c];
-}
-
-struct Plane {
-    Vec3 n;
-    float d;
-};
-
-// The six planes of the view volume, from the combined matrix (Gribb–Hartmann), normals inward.
-void FrustumPlanes(const Mat4& vp, Plane out[6]) {
-    auto row = [&](int r) { return Vec4{vp.m[0][r], vp.m[1][r], vp.m[2][r], vp.m[3][r]}; };
-    Vec4 r0 = row(0), r1 = row(1), r2 = row(2), r3 = row(3);
-    Vec4 p[6] = {r3 + r0, r3 - r0, r3 + r1, r3 - r1, r3 + r2, r3 - r2};
-    for (int i = 0; i < 6; ++i) {
-        Vec3 n = p[i].xyz();
-        float len = n.Magnitude();
-        if (len < 1e-9f) len = 1;
-        out[i] = {n / len, p[i].w / len};
-    }
-}
-
-bool SphereVisible(const Plane planes[6], Vec3 c, float r) {
-    for (int i = 0; i < 6; ++i)
-        if (Vec3::Dot(planes[i].n, c) + planes[i].d < -r) return false;
-    return true;
+    float rest[8] = {color.r, color.g, color.b, color.a, st.x, st.y, st.z, st.w};
+    std::memcpy(out + 25, rest, sizeof rest);
 }
 
 void PushVertex(std::vector<float>& v, Vec3 p, float u, float t, Color c) {
@@ -113,12 +90,43 @@ void RenderService::Backend::SetMaterialUniforms(GLProgram& p, const Material& m
     glUniform1i(p.Loc("uBlend"), BlendOf(m));
 }
 
+void RenderService::Backend::SetSurfaceUniforms(GLProgram& p, const SurfaceKey& k) {
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, Upload(k.texture ? k.texture : white));
+    glUniform1i(p.Loc("uMainTex"), 0);
+    // Colour and tiling come per vertex (merged batches) or per instance.
+    glUniform4f(p.Loc("uMainST"), 1, 1, 0, 0);
+    glUniform4f(p.Loc("uColor"), 1, 1, 1, 1);
+    glUniform1i(p.Loc("uHasNoise"), 0);
+    glUniform1i(p.Loc("uNoiseTex"), 1);
+    glUniform1i(p.Loc("uLit"), 1);
+    glUniform3f(p.Loc("uEmission"), k.emission.r, k.emission.g, k.emission.b);
+    glUniform1f(p.Loc("uGloss"), k.gloss);
+    glUniform1i(p.Loc("uBlend"), 0);
+}
+
+const MaterialInfo& RenderService::Backend::InfoOf(const std::shared_ptr<Material>& m) {
+    MaterialInfo& mi = materialInfo[m.get()];
+    // A live entry names the same material (its address cannot be reused while it lives).
+    if (!mi.ref.expired() && mi.version == m->version()) return mi;
+    mi.ref = m;
+    mi.version = m->version();
+    mi.blend = BlendOf(*m);
+    mi.color = m->color();
+    Vec2 s = m->GetTextureScale("_MainTex"), o = m->GetTextureOffset("_MainTex");
+    mi.st = {s.x, s.y, o.x, o.y};
+    mi.batchable = mi.blend == 0 && m->shader == "Standard" && !m->GetTexture("_Noise");
+    mi.key = mi.batchable ? batcher.InternKey({m->mainTexture(), Mathf::Clamp01(m->GetFloat("_Glossiness")), m->GetColor("_EmissionColor")})
+                          : -1;
+    return mi;
+}
+
 void RenderService::Backend::DrawScene(RenderStats& stats) {
     UpdateSize();
     EnsureTargets();
     ++frameIndex;
-    stats.drawCalls = 0;
-    stats.triangles = 0;
+    stats.drawCalls = stats.triangles = stats.shadowDrawCalls = stats.shadowTriangles = 0;
+    stats.batches = stats.instancedObjects = stats.culledObjects = 0;
     stats.lightsUsed = 0;
     GLuint target = sceneFbo ? sceneFbo : finalFbo;
     stats.renderScale = renderScale;
@@ -200,81 +208,168 @@ void RenderService::Backend::DrawScene(RenderStats& stats) {
         stats.lightsUsed = L.count + (L.hasSun ? 1 : 0);
     }
 
-    // Shadow volume: a box along the sun around the part of the view near the camera.
+    // Shadow volume: a box along the sun fitted around the part of the view that shadows reach,
+    // cut to what there is to shade, its size rounded and its centre snapped to whole texels so
+    // that edges do not crawl as the camera moves.
+    if (!quality.shadows) L.sunShadows = false;
     Mat4 shadowMatrix = Mat4::Identity();
-    Vec3 shadowCenter{};
-    float shadowRadius = 0;
+    Plane shadowPlanes[6];
     if (L.sunShadows) {
-        float reach = std::min(SHADOW_DISTANCE, cam->farClipPlane);
-        shadowRadius = reach * 0.6f;
-        shadowCenter = camPos + camFwd * (reach * 0.5f);
         Vec3 up = std::fabs(L.sunDir.y) > 0.99f ? Vec3::Forward() : Vec3::Up();
         Quat rot = Quat::LookRotation(L.sunDir, up);
-        Mat4 lightView = Mat4::TRS(shadowCenter - L.sunDir * (shadowRadius * 3), rot, {1, 1, 1}).Inverse();
-        // Snap the centre to whole shadow texels so that edges do not crawl as the camera moves.
-        float texel = 2 * shadowRadius / shadowSize;
-        Vec3 c = lightView.MultiplyPoint3x4(shadowCenter);
-        Vec3 snapped{std::floor(c.x / texel) * texel, std::floor(c.y / texel) * texel, c.z};
-        Mat4 lightProj = Mat4::Orthographic(snapped.x - shadowRadius, snapped.x + shadowRadius, snapped.y - shadowRadius,
-                                            snapped.y + shadowRadius, 0.1f, shadowRadius * 6);
+        Mat4 lightView = Mat4::TRS({}, rot, {1, 1, 1}).Inverse();
+        float reach = std::min(quality.shadowDistance, cam->farClipPlane);
+        float nearD = cam->nearClipPlane;
+        Vec3 lo{1e30f, 1e30f, 1e30f}, hi{-1e30f, -1e30f, -1e30f};
+        auto add = [&](Vec3 w) {
+            Vec3 p = lightView.MultiplyPoint3x4(w);
+            lo = Vec3::Min(lo, p);
+            hi = Vec3::Max(hi, p);
+        };
+        float tanHalf = std::tan(cam->fieldOfView * 0.5f * DEG2RAD);
+        for (float d : {nearD, reach}) {
+            float hh = cam->orthographic ? cam->orthographicSize : d * tanHalf, hw = hh * cam->aspect();
+            for (int i = 0; i < 4; ++i) add(camPos + camFwd * d + camRight * ((i & 1) ? hw : -hw) + camUp * ((i & 2) ? hh : -hh));
+        }
+        // What the view holds beyond the scene (sky) needs no shadow.
+        if (sceneBoundsValid) {
+            Vec3 slo{1e30f, 1e30f, 1e30f}, shi{-1e30f, -1e30f, -1e30f};
+            for (int i = 0; i < 8; ++i) {
+                Vec3 c = sceneBounds.center + Vec3{(i & 1) ? sceneBounds.extents.x : -sceneBounds.extents.x,
+                                                   (i & 2) ? sceneBounds.extents.y : -sceneBounds.extents.y,
+                                                   (i & 4) ? sceneBounds.extents.z : -sceneBounds.extents.z};
+                Vec3 p = lightView.MultiplyPoint3x4(c);
+                slo = Vec3::Min(slo, p);
+                shi = Vec3::Max(shi, p);
+            }
+            lo = {std::max(lo.x, slo.x), std::max(lo.y, slo.y), lo.z};
+            hi = {std::min(hi.x, shi.x), std::min(hi.y, shi.y), hi.z};
+            // Anything between the sun and the view volume may throw a shadow into it.
+            lo.z = std::min(lo.z, slo.z);
+            hi.z = std::min(hi.z, shi.z);
+        }
+        float half = std::max(hi.x - lo.x, hi.y - lo.y) * 0.5f;
+        half = std::max(4.0f, std::ceil(half / 8.0f) * 8.0f);
+        float texel = 2 * half / static_cast<float>(shadowSize);
+        Vec3 c{(lo.x + hi.x) * 0.5f, (lo.y + hi.y) * 0.5f, 0};
+        c.x = std::floor(c.x / texel) * texel;
+        c.y = std::floor(c.y / texel) * texel;
+        Mat4 lightProj = Mat4::Orthographic(c.x - half, c.x + half, c.y - half, c.y + half, lo.z - 1, std::max(hi.z, lo.z + 1) + 1);
         shadowMatrix = lightProj * lightView;
+        FrustumPlanes(shadowMatrix, shadowPlanes);
     }
 
-    // Meshes.
+    // Meshes: merged batches for what stands still, the rest instanced by mesh and drawing state.
+    const bool cull = path.culling, useLods = path.lods, batching = path.batching;
     Plane planes[6];
     FrustumPlanes(viewProj, planes);
+    // Sizes on screen as a fraction of half the view's height: lower levels below LOD_SIZE, left
+    // out below CULL_SIZE (about two pixels at 720 lines), twice that for shadow casters.
+    const float detail = std::max(0.1f, quality.detail);
+    const float LOD_SIZE = 0.06f / detail, CULL_SIZE = 0.007f / detail;
+    const float FAR_LEVEL = 70.0f * detail;  // metres to a batch beyond which it draws its far level
+    const float tanHalf = std::tan(cam->fieldOfView * 0.5f * DEG2RAD);
+    auto screenSize = [&](float radius, float distance) {
+        return cam->orthographic ? radius / std::max(cam->orthographicSize, 1e-3f) : radius / std::max(distance * tanHalf, 1e-3f);
+    };
     std::vector<DrawItem> opaque, transparent, casters;
+    Vec3 sLo{1e30f, 1e30f, 1e30f}, sHi{-1e30f, -1e30f, -1e30f};
+    if (batching) batcher.BeginFrame(frameIndex);
     for (MeshRenderer* r : world->FindObjectsOfType<MeshRenderer>()) {
         if (!r->enabled()) continue;
         auto* mf = r->GetComponent<MeshFilter>();
-        if (!mf || !mf->sharedMesh) continue;
-        GpuMesh* g = Upload(mf->sharedMesh);
-        if (!g || g->indexCount == 0) continue;
-        Material* mat = r->sharedMaterial() ? r->sharedMaterial().get() : defaultMaterial.get();
+        if (!mf || !mf->sharedMesh || mf->sharedMesh->vertices.empty() || mf->sharedMesh->triangles.empty()) continue;
+        const std::shared_ptr<Mesh>& mesh = mf->sharedMesh;
+        std::shared_ptr<Material> matPtr = r->sharedMaterial() ? r->sharedMaterial() : defaultMaterial;
+        const MaterialInfo& info = InfoOf(matPtr);
         Bounds b = r->bounds();
+        sLo = Vec3::Min(sLo, b.min());
+        sHi = Vec3::Max(sHi, b.max());
         float radius = b.extents.Magnitude();
-        DrawItem item{mf->sharedMesh.get(), g, mat, r->transform().localToWorldMatrix(), r->receiveShadows,
-                      Vec3::Distance(b.center, camPos)};
-        int blend = BlendOf(*mat);
-        if (L.sunShadows && r->castShadows && blend == 0 && mat->shader == "Standard" &&
-            Vec3::Distance(b.center, shadowCenter) < shadowRadius * 1.8f + radius)
-            casters.push_back(item);
-        if (!SphereVisible(planes, b.center, radius)) continue;
-        (blend == 0 ? opaque : transparent).push_back(item);
+        bool castable = L.sunShadows && r->castShadows && info.blend == 0 && matPtr->shader == "Standard";
+        bool surfaceBatched = false, casterBatched = false;
+        if (batching) {
+            StaticBatcher::Seen seen{r->handle(), mesh, &info, matPtr.get(), &r->transform(), b, r->castShadows, r->receiveShadows};
+            surfaceBatched = batcher.Track(seen, casterBatched);
+        }
+        float distance = Vec3::Distance(b.center, camPos);
+        float size = screenSize(radius, distance);
+        auto gpuFor = [&](bool far) {
+            const std::shared_ptr<Mesh>& m = (useLods && far && !mesh->lods.empty() && mesh->lods[0]) ? mesh->lods[0] : mesh;
+            return Upload(m);
+        };
+        if (castable && !casterBatched &&
+            (!cull || (size >= 2 * CULL_SIZE && SphereVisible(shadowPlanes, b.center, radius)))) {
+            if (GpuMesh* g = gpuFor(true); g && g->indexCount)
+                casters.push_back({mesh.get(), g, matPtr.get(), &info, r->transform().localToWorldMatrix(), r->receiveShadows, distance});
+        }
+        if (surfaceBatched) continue;
+        if (cull && (size < CULL_SIZE || !SphereVisible(planes, b.center, radius))) {
+            ++stats.culledObjects;
+            continue;
+        }
+        GpuMesh* g = gpuFor(size < LOD_SIZE);
+        if (!g || g->indexCount == 0) continue;
+        DrawItem item{mesh.get(), g, matPtr.get(), &info, r->transform().localToWorldMatrix(), r->receiveShadows, distance};
+        (info.blend == 0 ? opaque : transparent).push_back(item);
     }
-    auto batchOrder = [](const DrawItem& a, const DrawItem& b) {
-        if (a.material != b.material) return a.material < b.material;
+    if (batching) batcher.EndFrame(0.5f);
+    sceneBoundsValid = sLo.x <= sHi.x;
+    if (sceneBoundsValid) {
+        for (Terrain* t : Terrain::activeTerrains(*world))
+            if (t->enabled() && t->data()) {
+                Vec3 o = t->transform().position(), sz = t->data()->size();
+                sLo = Vec3::Min(sLo, o);
+                sHi = Vec3::Max(sHi, o + sz);
+            }
+        sceneBounds = {(sLo + sHi) * 0.5f, (sHi - sLo) * 0.5f};
+    }
+    stats.instancedObjects = static_cast<int>(opaque.size() + transparent.size());
+    // Same drawing state next to each other: surfaces that only differ in colour and tiling
+    // share a run (those travel per instance), the others group by material.
+    auto group = [](const DrawItem& d) -> uintptr_t {
+        return d.info->batchable ? static_cast<uintptr_t>(d.info->key) + 1 : reinterpret_cast<uintptr_t>(d.material);
+    };
+    auto batchOrder = [&](const DrawItem& a, const DrawItem& b) {
+        if (group(a) != group(b)) return group(a) < group(b);
         if (a.gpu != b.gpu) return a.gpu < b.gpu;
         return a.receiveShadows < b.receiveShadows;
     };
     std::sort(opaque.begin(), opaque.end(), batchOrder);
     std::sort(casters.begin(), casters.end(), [](const DrawItem& a, const DrawItem& b) { return a.gpu < b.gpu; });
 
-    std::vector<float> inst((casters.size() + opaque.size() + transparent.size()) * INSTANCE_FLOATS);
-    size_t at = 0;
+    // Instance 0 is the identity, read by every merged batch; then casters, opaque, transparent.
+    std::vector<float> inst((1 + casters.size() + opaque.size() + transparent.size()) * INSTANCE_FLOATS);
+    WriteInstance(&inst[0], Mat4::Identity(), Color::White(), {1, 1, 0, 0});
+    size_t at = 1;
     for (auto* list : {&casters, &opaque, &transparent})
-        for (auto& it : *list) WriteInstance(&inst[(at++) * INSTANCE_FLOATS], it.model);
+        for (auto& it : *list) {
+            bool perInstance = list == &opaque && it.info->batchable;
+            WriteInstance(&inst[(at++) * INSTANCE_FLOATS], it.model, perInstance ? it.info->color : Color::White(),
+                          perInstance ? it.info->st : Vec4{1, 1, 0, 0});
+        }
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
     if (inst.size() * sizeof(float) > instanceCapacity) {
         instanceCapacity = std::max(inst.size() * sizeof(float), instanceCapacity * 2);
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceCapacity), nullptr, GL_STREAM_DRAW);
     }
-    if (!inst.empty()) glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(inst.size() * sizeof(float)), inst.data());
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(inst.size() * sizeof(float)), inst.data());
+    const size_t CASTERS_AT = 1, OPAQUE_AT = 1 + casters.size(), TRANSPARENT_AT = OPAQUE_AT + opaque.size();
 
-    auto drawInstances = [&](GpuMesh* g, size_t first, size_t count) {
-        glBindVertexArray(g->vao);
-        glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
-        const GLsizei stride = INSTANCE_FLOATS * sizeof(float);
-        size_t base = first * INSTANCE_FLOATS * sizeof(float);
-        for (int c = 0; c < 4; ++c)
-            glVertexAttribPointer(static_cast<GLuint>(4 + c), 4, GL_FLOAT, GL_FALSE, stride,
-                                  reinterpret_cast<void*>(base + c * 4 * sizeof(float)));
-        for (int c = 0; c < 3; ++c)
-            glVertexAttribPointer(static_cast<GLuint>(8 + c), 3, GL_FLOAT, GL_FALSE, stride,
-                                  reinterpret_cast<void*>(base + (16 + c * 3) * sizeof(float)));
-        glDrawElementsInstanced(GL_TRIANGLES, g->indexCount, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(count));
+    bool shadowPass = false;
+    auto count = [&](int triangles) {
         ++stats.drawCalls;
-        stats.triangles += g->indexCount / 3 * static_cast<int>(count);
+        stats.triangles += triangles;
+        if (shadowPass) {
+            ++stats.shadowDrawCalls;
+            stats.shadowTriangles += triangles;
+        }
+    };
+    auto drawInstances = [&](GpuMesh* g, size_t first, size_t n) {
+        glBindVertexArray(g->vao);
+        BindInstanceAttributes(instanceVbo, first);
+        glDrawElementsInstanced(GL_TRIANGLES, g->indexCount, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(n));
+        count(g->indexCount / 3 * static_cast<int>(n));
     };
     // Runs of equal keys in a sorted list become one instanced draw.
     auto drawRuns = [&](const std::vector<DrawItem>& list, size_t firstInstance, bool setMaterial, GLProgram& p) {
@@ -282,19 +377,36 @@ void RenderService::Backend::DrawScene(RenderStats& stats) {
         while (i < list.size()) {
             size_t j = i + 1;
             while (j < list.size() && list[j].gpu == list[i].gpu &&
-                   (!setMaterial || (list[j].material == list[i].material && list[j].receiveShadows == list[i].receiveShadows)))
+                   (!setMaterial || (group(list[j]) == group(list[i]) && list[j].receiveShadows == list[i].receiveShadows)))
                 ++j;
             if (setMaterial) {
-                SetMaterialUniforms(p, *list[i].material, false);
+                if (list[i].info->batchable) SetSurfaceUniforms(p, batcher.keys()[static_cast<size_t>(list[i].info->key)]);
+                else SetMaterialUniforms(p, *list[i].material, false);
                 glUniform1i(p.Loc("uReceiveShadows"), list[i].receiveShadows);
             }
             drawInstances(list[i].gpu, firstInstance + i, j - i);
             i = j;
         }
     };
+    std::vector<StaticBatcher::Batch*> batches;
+    if (batching) batches = batcher.Batches();
+    std::sort(batches.begin(), batches.end(), [](auto* a, auto* b) { return a->key != b->key ? a->key < b->key : a->receiveShadows < b->receiveShadows; });
+    auto boxDistance = [&](const Bounds& bb) {
+        Vec3 d = Vec3::Max(Vec3::Max(bb.min() - camPos, camPos - bb.max()), Vec3{});
+        return d.Magnitude();
+    };
+    auto drawBatch = [&](StaticBatcher::Batch& bt, int level) {
+        const StaticBatcher::Level& lv = bt.level[level];
+        if (lv.count == 0) return;
+        glBindVertexArray(bt.vao);
+        glDrawElements(GL_TRIANGLES, lv.count, GL_UNSIGNED_INT, reinterpret_cast<void*>(lv.offset));
+        ++stats.batches;
+        count(lv.count / 3);
+    };
 
     // Shadow pass.
     if (L.sunShadows) {
+        shadowPass = true;
         glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
         glViewport(0, 0, shadowSize, shadowSize);
         glClear(GL_DEPTH_BUFFER_BIT);
@@ -304,12 +416,18 @@ void RenderService::Backend::DrawScene(RenderStats& stats) {
         shadowProg.Use();
         glUniformMatrix4fv(shadowProg.Loc("uViewProj"), 1, GL_FALSE, shadowMatrix.Data());
         glUniform1i(shadowProg.Loc("uTerrain"), 0);
-        drawRuns(casters, 0, false, shadowProg);
+        for (StaticBatcher::Batch* bt : batches) {
+            if (!bt->caster) continue;
+            if (cull && !BoxVisible(shadowPlanes, bt->bounds)) continue;
+            drawBatch(*bt, useLods ? 1 : 0);
+        }
+        drawRuns(casters, CASTERS_AT, false, shadowProg);
         DrawTerrains(*cam, shadowMatrix, shadowMatrix, L, true, stats);
         glDisable(GL_POLYGON_OFFSET_FILL);
         glEnable(GL_CULL_FACE);
         glBindFramebuffer(GL_FRAMEBUFFER, target);
         glViewport(0, 0, sceneW, sceneH);
+        shadowPass = false;
     }
     glActiveTexture(GL_TEXTURE2);
     glBindTexture(GL_TEXTURE_2D, shadowTex);
@@ -317,7 +435,22 @@ void RenderService::Backend::DrawScene(RenderStats& stats) {
 
     // Opaque: meshes before the terrain, so that the ground they cover is never shaded.
     SetFrameUniforms(meshProg, *cam, viewProj, shadowMatrix, L);
-    drawRuns(opaque, casters.size(), true, meshProg);
+    int boundKey = -2, boundReceive = -1;
+    for (StaticBatcher::Batch* bt : batches) {
+        if (bt->caster) continue;
+        if (cull && !BoxVisible(planes, bt->bounds)) continue;
+        if (bt->key != boundKey) {
+            SetSurfaceUniforms(meshProg, batcher.keys()[static_cast<size_t>(bt->key)]);
+            boundKey = bt->key;
+            boundReceive = -1;
+        }
+        if (boundReceive != static_cast<int>(bt->receiveShadows)) {
+            glUniform1i(meshProg.Loc("uReceiveShadows"), bt->receiveShadows);
+            boundReceive = bt->receiveShadows;
+        }
+        drawBatch(*bt, useLods && boxDistance(bt->bounds) > FAR_LEVEL ? 1 : 0);
+    }
+    drawRuns(opaque, OPAQUE_AT, true, meshProg);
     DrawTerrains(*cam, viewProj, shadowMatrix, L, false, stats);
 
     // Sky.
@@ -336,7 +469,7 @@ void RenderService::Backend::DrawScene(RenderStats& stats) {
         glUniform1i(skyProg.Loc("uHasSun"), L.hasSun);
         glBindVertexArray(emptyVao);
         glDrawArrays(GL_TRIANGLES, 0, 3);
-        ++stats.drawCalls;
+        count(1);
         glEnable(GL_CULL_FACE);
         glDepthMask(GL_TRUE);
     }
@@ -459,7 +592,7 @@ void RenderService::Backend::DrawScene(RenderStats& stats) {
                 glEnable(GL_CULL_FACE);
                 SetMaterialUniforms(meshProg, *mat, false);
                 glUniform1i(meshProg.Loc("uReceiveShadows"), transparent[l.index].receiveShadows);
-                drawInstances(transparent[l.index].gpu, casters.size() + opaque.size() + l.index, 1);
+                drawInstances(transparent[l.index].gpu, TRANSPARENT_AT + l.index, 1);
             } else {
                 const WorldDraw& d = worldDraws[l.index];
                 if (d.count == 0) continue;
@@ -469,8 +602,7 @@ void RenderService::Backend::DrawScene(RenderStats& stats) {
                 glUniform1i(worldProg.Loc("uReceiveShadows"), 0);
                 glBindVertexArray(worldVao);
                 glDrawArrays(GL_TRIANGLES, d.first, d.count);
-                ++stats.drawCalls;
-                stats.triangles += d.count / 3;
+                count(d.count / 3);
             }
         }
         glDepthMask(GL_TRUE);

@@ -98,6 +98,8 @@ layout(location = 7) in vec4 iM3;
 layout(location = 8) in vec3 iN0;
 layout(location = 9) in vec3 iN1;
 layout(location = 10) in vec3 iN2;
+layout(location = 11) in vec4 iColor;
+layout(location = 12) in vec4 iST;
 uniform mat4 uViewProj;
 uniform mat4 uShadowMatrix;
 out vec3 vWorld;
@@ -109,8 +111,8 @@ void main() {
     vec4 w = mat4(iM0, iM1, iM2, iM3) * vec4(aPos, 1.0);
     vWorld = w.xyz;
     vNormal = mat3(iN0, iN1, iN2) * aNormal;
-    vUV = aUV;
-    vColor = aColor;
+    vUV = aUV * iST.xy + iST.zw;
+    vColor = aColor * iColor;
     vShadow = uShadowMatrix * w;
     gl_Position = uViewProj * w;
 }
@@ -226,8 +228,11 @@ layout(location = 7) in vec4 iM3;
 uniform mat4 uViewProj;
 uniform int uTerrain;
 uniform vec3 uTerrainOrigin;
+// A coarse terrain stands in for the fine one in the shadow map: pushed away from the sun so that
+// it never shades the ground it approximates.
+uniform vec3 uTerrainPush;
 void main() {
-    vec4 w = (uTerrain != 0) ? vec4(aPos + uTerrainOrigin, 1.0) : mat4(iM0, iM1, iM2, iM3) * vec4(aPos, 1.0);
+    vec4 w = (uTerrain != 0) ? vec4(aPos + uTerrainOrigin + uTerrainPush, 1.0) : mat4(iM0, iM1, iM2, iM3) * vec4(aPos, 1.0);
     gl_Position = uViewProj * w;
 }
 )";

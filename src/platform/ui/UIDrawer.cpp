@@ -1,8 +1,4 @@
-#define GL_GLEXT_PROTOTYPES 1
 #include "UIDrawer.h"
-
-#include <GL/gl.h>
-#include <GL/glext.h>
 
 #include <algorithm>
 #include <cmath>
@@ -54,19 +50,6 @@ void main() {
 }
 )";
 
-unsigned Compile(GLenum type, const char* src) {
-    unsigned s = glCreateShader(type);
-    glShaderSource(s, 1, &src, nullptr);
-    glCompileShader(s);
-    GLint ok = 0;
-    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        glDeleteShader(s);
-        return 0;
-    }
-    return s;
-}
-
 Color Mul(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
 
 }  // namespace
@@ -77,30 +60,24 @@ UIDrawer::~UIDrawer() {
     // The GL context may already be gone when the world is torn down; its objects go with it.
 }
 
-void UIDrawer::EnsureGl() {
+void UIDrawer::EnsureGl(RenderService& render) {
+    // A window closed and opened again is a new context: what was made in the old one went with
+    // it, so everything is made again (the glyphs are uploaded again from the CPU copy).
+    if (render.contextGeneration() != contextGeneration_) {
+        program_.Forget();
+        vao_ = vbo_ = white_ = atlas_ = 0;
+        glReady_ = glFailed_ = false;
+        contextGeneration_ = render.contextGeneration();
+    }
     if (glReady_ || glFailed_) return;
-    unsigned vs = Compile(GL_VERTEX_SHADER, VERTEX_SHADER);
-    unsigned fs = Compile(GL_FRAGMENT_SHADER, FRAGMENT_SHADER);
-    if (!vs || !fs) {
+    std::string error;
+    if (!program_.Build(VERTEX_SHADER, FRAGMENT_SHADER, error)) {
         glFailed_ = true;
-        if (world_) world_->log.Error("Interface shaders did not compile; the interface is not drawn");
+        if (world_) world_->log.Error("Interface shaders failed; the interface is not drawn: " + error);
         return;
     }
-    program_ = glCreateProgram();
-    glAttachShader(program_, vs);
-    glAttachShader(program_, fs);
-    glLinkProgram(program_);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint ok = 0;
-    glGetProgramiv(program_, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        glFailed_ = true;
-        if (world_) world_->log.Error("Interface shaders did not link; the interface is not drawn");
-        return;
-    }
-    uScreen_ = glGetUniformLocation(program_, "uScreen");
-    uTex_ = glGetUniformLocation(program_, "uTex");
+    uScreen_ = program_.Loc("uScreen");
+    uTex_ = program_.Loc("uTex");
 
     glGenVertexArrays(1, &vao_);
     glGenBuffers(1, &vbo_);
@@ -126,7 +103,7 @@ void UIDrawer::EnsureGl() {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
 
-    atlasPixels_.assign(static_cast<size_t>(ATLAS) * ATLAS * 4, 0);
+    if (atlasPixels_.empty()) atlasPixels_.assign(static_cast<size_t>(ATLAS) * ATLAS * 4, 0);
     glGenTextures(1, &atlas_);
     glBindTexture(GL_TEXTURE_2D, atlas_);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, ATLAS, ATLAS, 0, GL_RGBA, GL_UNSIGNED_BYTE, atlasPixels_.data());
@@ -135,6 +112,9 @@ void UIDrawer::EnsureGl() {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glBindTexture(GL_TEXTURE_2D, 0);
+    atlasDirty_ = false;
+    dirtyMinY_ = ATLAS;
+    dirtyMaxY_ = 0;
     glReady_ = true;
 }
 
@@ -335,8 +315,8 @@ void UIDrawer::DrawDropdownList(Dropdown& d, FontLibrary& fonts) {
 void UIDrawer::Draw(EventSystem& es, FontLibrary& fonts, int width, int height) {
     std::vector<Canvas*> canvases = es.SortedCanvases();
     if (canvases.empty() && !es.openDropdown) return;
-    world_ = canvases.empty() ? nullptr : &canvases.front()->world();
-    EnsureGl();
+    world_ = &es.world();
+    EnsureGl(world_->GetService<RenderService>());
     if (!glReady_) return;
     width_ = width;
     height_ = height;
@@ -357,7 +337,7 @@ void UIDrawer::Draw(EventSystem& es, FontLibrary& fonts, int width, int height) 
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glViewport(0, 0, width, height);
-    glUseProgram(program_);
+    program_.Use();
     glUniform2f(uScreen_, static_cast<float>(width), static_cast<float>(height));
     glUniform1i(uTex_, 0);
     glBindVertexArray(vao_);

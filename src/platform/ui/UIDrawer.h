@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "FontLibrary.h"
+#include "platform/render/GLProgram.h"
+#include "platform/render.h"
 #include "platform/ui.h"
 
 namespace ct::ui {
@@ -25,7 +27,7 @@ public:
     };
 
 private:
-    void EnsureGl();
+    void EnsureGl(RenderService& render);
     void Quad(unsigned texture, Rect r, Rect uv, Color c, float radius = 0, Rect shape = {});
     void Triangle(unsigned texture, const Vertex& a, const Vertex& b, const Vertex& c);
     void Flush();
@@ -37,7 +39,9 @@ private:
     void UploadAtlasIfNeeded();
 
     World* world_ = nullptr;
-    unsigned program_ = 0, vao_ = 0, vbo_ = 0, white_ = 0, atlas_ = 0;
+    GLProgram program_;
+    uint64_t contextGeneration_ = 0;
+    unsigned vao_ = 0, vbo_ = 0, white_ = 0, atlas_ = 0;
     int uScreen_ = -1, uTex_ = -1;
     int width_ = 0, height_ = 0;
     unsigned batchTexture_ = 0;
