@@ -35,13 +35,16 @@ const char* USAGE =
     "  --ads-standin FILE     what the stand-in ad networks do (fill, delays, failures, viewer)\n"
     "  --screenshot-dir DIR   where screenshots are written\n"
     "  --clock-offset-days N  shift the game's clock by N days (for trying day changes)\n"
-    "  --fullscreen           start full screen\n"
+    "  --network MODE         auto (the device's route report), offline, lan or carrier\n"
+    "  --probe-url URL        address of the reachability check (answers 204 when online)\n"
+    "  --fullscreen           start full screen (F11 toggles)\n"
     "  --size WxH             window size (default 1280x720)\n"
     "  --debris-budget N      most loose debris bodies alive at once (default 300; 0: no cap)\n"
     "  --quality LEVEL        low, medium or high drawing (default: from the OpenGL renderer)\n";
 
 struct Options {
-    std::string scene, script, dataDir, configUrl, caFile, adsStandIn, screenshotDir, debrisBudget, clockOffsetDays;
+    std::string scene, script, dataDir, configUrl, caFile, adsStandIn, screenshotDir, debrisBudget, clockOffsetDays,
+        network = "auto", probeUrl;
     bool headless = false, fullscreen = false;
     long frames = -1;
     double fps = 60;
@@ -95,6 +98,11 @@ bool ParseOptions(int argc, char** argv, Options& o) {
             if (end == o.clockOffsetDays.c_str() || *end != '\0' || !std::isfinite(days))
                 throw std::runtime_error("--clock-offset-days: \"" + o.clockOffsetDays + "\" is not a number of days");
         }
+        else if (a == "--network") {
+            o.network = value();
+            if (o.network != "auto" && o.network != "offline" && o.network != "lan" && o.network != "carrier")
+                throw std::runtime_error("--network takes auto, offline, lan or carrier");
+        } else if (a == "--probe-url") o.probeUrl = value();
         else if (a == "--fullscreen") o.fullscreen = true;
         else if (a == "--debris-budget") o.debrisBudget = std::to_string(NumberOption<int>(a, value(), 0, 1000000));
         else if (a == "--quality") {
@@ -152,7 +160,12 @@ int main(int argc, char** argv) {
     world.settings["screenshot-dir"] = opt.screenshotDir;
     world.settings["debris-budget"] = opt.debrisBudget;
     world.settings["clock-offset-days"] = opt.clockOffsetDays;
-    if (opt.headless) world.settings.insert_or_assign("headless", std::string(1, '1'));
+    world.settings["network"] = opt.network;
+    world.settings["probe-url"] = opt.probeUrl;
+    if (opt.headless) {
+        world.settings.insert_or_assign("headless", std::string(1, '1'));
+        world.sceneLoadSliceObjects = 64;
+    }
     world.SetBuildList(ReadBuildList(world));
     // The player's preferences are read now, so that a broken file is reported at start.
     world.GetService<Prefs>();
@@ -228,6 +241,7 @@ int main(int argc, char** argv) {
         for (long f = 0; opt.frames < 0 || f < opt.frames; ++f) {
             if (!tick()) break;
             world.Step(dt);
+            if (world.quitRequested()) break;
             if (opt.frames < 0 && !script) {
                 // Without a frame limit or a script a headless run would never end.
                 if (f >= static_cast<long>(opt.fps * 10)) break;

@@ -29,6 +29,7 @@
 #include "scene/Rewards.h"
 #include "scene/Settings.h"
 #include "scene/SceneJson.h"
+#include "scene/flow.h"
 
 namespace fs = std::filesystem;
 
@@ -943,6 +944,7 @@ J Scene() {
     objects.push_back(ConfigLoader());  // until a scene before this one holds the loader
     for (J& o : AdObjects()) objects.push_back(std::move(o));
 
+    for (J& o : flow::GameMenuObjects()) objects.push_back(std::move(o));
     J scene;
     scene["comment"] =
         "The game scene: a walled town of houses, trees, street lamps and traffic on a flat terrain, the bomb catalogue, "
@@ -989,7 +991,8 @@ static int Run(int argc, char** argv) {
     for (const AssetFile& f : LaserAssets()) ok &= Write(out / f.path, f.body);
     ok &= Write(out / "scenes" / "MainGame.json", Scene());
     for (const AssetFile& f : CustomiseFiles()) ok &= Write(out / f.path, f.body);
-    ok &= Write(out / "build.json", J{{"scenes", J::array({"scenes/MainGame.json"})}});
+    ok &= flow::WriteScenes(out, nullptr);
+    ok &= Write(out / "build.json", J{{"scenes", flow::BuildOrder()}});
     return ok ? 0 : 1;
 }
 

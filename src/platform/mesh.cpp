@@ -383,3 +383,12 @@ void MeshFilter::Describe(Schema<MeshFilter>& s) { s.Field("mesh", &MeshFilter::
 CT_COMPONENT(MeshFilter)
 
 }  // namespace ct
+
+namespace ct {
+namespace {
+// Mesh files are plain JSON, read and checked off the frame thread by background scene loads.
+const bool meshFilesPrefetch = AssetStore::RegisterPrefetcher(
+    {typeid(Mesh), [](const std::string& p) { return p.starts_with("meshes/") && p.ends_with(".json"); },
+     [](World& w, const std::string& p) -> std::shared_ptr<Asset> { return Mesh::LoadAsset(w, p); }});
+}  // namespace
+}  // namespace ct

@@ -525,7 +525,9 @@ public:
     // Drawable size in pixels (1280×720 with no window).
     int width() const;
     int height() const;
+    // F11 toggles it too (handled in PollEvents).
     void SetFullscreen(bool on);
+    bool isFullscreen() const;
 
     // Handles window events and hands every SDL event to the listeners (as a pointer to the
     // SDL_Event). Returns false once the window was asked to close (or RequestQuit was called).
@@ -583,6 +585,9 @@ public:
     void BeginFrame() override;
     void Render() override;
     void EndFrame() override;
+    // Uploads the meshes, material pictures and terrains of a scene loading in the background,
+    // a few at a time, so that its first frame does not stall on them.
+    bool PrepareScene(const std::vector<GameObject*>& roots, std::chrono::steady_clock::time_point deadline) override;
 
     struct Backend;  // the SDL + OpenGL side; null when there is no window
     Backend* backend() const { return backend_.get(); }
@@ -602,6 +607,9 @@ private:
     bool qualityChosen_ = false;
     DrawPath drawPath_;
     RenderStats stats_;
+    std::vector<GameObject*> preparing_;
+    std::vector<std::function<void()>> uploads_;
+    size_t uploadsDone_ = 0;
 };
 
 class ScreenCapture {

@@ -142,6 +142,7 @@ TEST_F(SceneFiles, AsyncLoadHoldsAtNinetyPercentUntilActivationIsAllowed) {
 
     auto op = w->LoadSceneAsync("Second");
     op->allowSceneActivation = false;
+    ASSERT_TRUE(w->AwaitSceneReads(std::chrono::seconds(20)));
     float last = 0;
     for (int i = 0; i < 30; ++i) {
         w->Step(DT);

@@ -37,7 +37,8 @@ protected:
         Json build = Json::parse(in);
         for (auto& s : build.at("scenes")) list.push_back(s.get<std::string>());
         world->SetBuildList(list);
-        ASSERT_EQ(world->BuildIndexOf("MainGame"), 0) << "the game scene is build index 0 for now";
+        ASSERT_EQ(world->BuildIndexOf("MainGame"), world->sceneCountInBuildSettings() - 1)
+            << "the game scene comes last, after the splash screens and the menu";
         world->LoadSceneNow("MainGame");
         Step(3);
         controller = world->FindObjectOfType<BombDropController>();

@@ -85,3 +85,12 @@ void AudioClip::SaveWav(const std::string& absolutePath) const {
 }
 
 }  // namespace ct
+
+namespace ct {
+namespace {
+// Sound files are decoded off the frame thread by background scene loads.
+const bool soundFilesPrefetch = AssetStore::RegisterPrefetcher(
+    {typeid(AudioClip), [](const std::string& p) { return p.ends_with(".wav") || p.ends_with(".ogg") || p.ends_with(".flac"); },
+     [](World& w, const std::string& p) -> std::shared_ptr<Asset> { return AudioClip::LoadAsset(w, p); }});
+}  // namespace
+}  // namespace ct

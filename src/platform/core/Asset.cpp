@@ -28,8 +28,35 @@ static bool Inside(const fs::path& p, const fs::path& dir) {
     return d == dir.end() || (std::next(d) == dir.end() && d->empty());
 }
 
+
+static std::vector<AssetPrefetcher>& PrefetcherTable() {
+    static std::vector<AssetPrefetcher> table;
+    return table;
+}
+
+bool AssetStore::RegisterPrefetcher(AssetPrefetcher p) {
+    PrefetcherTable().push_back(std::move(p));
+    return true;
+}
+
+const std::vector<AssetPrefetcher>& AssetStore::Prefetchers() { return PrefetcherTable(); }
+
+namespace {
+thread_local bool offFrame = false;
+}
+
+AssetStore::OffFrame::OffFrame() { offFrame = true; }
+AssetStore::OffFrame::~OffFrame() { offFrame = false; }
+
 std::string AssetStore::Resolve(const std::string& path) const {
     fs::path p(path);
+    if (offFrame) {
+        std::error_code ec;
+        fs::path rootDir = fs::weakly_canonical(fs::absolute(root), ec);
+        fs::path canon = fs::weakly_canonical(p.is_absolute() ? p : rootDir / p, ec);
+        if (ec || root.empty() || !Inside(canon, rootDir)) throw AssetError("'" + path + "' is not read off the frame thread");
+        return canon.string();
+    }
     if (root.empty()) const_cast<AssetStore*>(this)->root = DefaultAssetsRoot();
     if (reading.files.empty()) {
         // Asked by the program itself (a scene named on the command line, a test): taken as given.

@@ -1,12 +1,16 @@
 // Assets: things loaded from files under assets/ and shared by everything that names them.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <typeindex>
 #include <vector>
+
+#include <nlohmann/json_fwd.hpp>
 
 namespace ct {
 
@@ -37,6 +41,16 @@ struct ReadingState {
     int depth = 0;
 };
 
+// An asset type whose files can be read and decoded off the frame thread, so that a scene loading
+// in the background does that work on its worker. `load` must touch nothing of the world but
+// AssetStore::Resolve (whose root is fixed before a worker starts), on a thread that holds an
+// AssetStore::OffFrame.
+struct AssetPrefetcher {
+    std::type_index type;
+    std::function<bool(const std::string& path)> matches;
+    std::function<std::shared_ptr<Asset>(World&, const std::string& path)> load;
+};
+
 // A cache per world, keyed by type and path. An asset type T provides
 //   static std::shared_ptr<T> LoadAsset(World&, const std::string& path);   // may throw
 class AssetStore {
@@ -58,10 +72,36 @@ public:
         cache_[std::make_pair(std::type_index(typeid(T)), path)] = std::move(a);
     }
     void Clear() { cache_.clear(); }
+    std::set<std::pair<std::type_index, std::string>> Keys() const {
+        std::set<std::pair<std::type_index, std::string>> k;
+        for (auto& [key, a] : cache_) k.insert(key);
+        return k;
+    }
+    bool Contains(std::type_index type, const std::string& path) const { return cache_.count({type, path}) > 0; }
+    void PutLoaded(std::type_index type, const std::string& path, std::shared_ptr<Asset> a) {
+        if (a->assetPath.empty()) a->assetPath = path;
+        cache_.emplace(std::make_pair(type, path), std::move(a));
+    }
+    // Registered from static initialisers of the asset types (before main), read-only afterwards.
+    static bool RegisterPrefetcher(AssetPrefetcher p);
+    static const std::vector<AssetPrefetcher>& Prefetchers();
+    // Scene and template documents already read by a background load; consulted by the scene
+    // reader while the load builds its objects (frame thread only).
+    const std::map<std::string, nlohmann::json>* prefetchedDocuments = nullptr;
     // Absolute path of a file under the assets folder. While a file is being read (`reading`), the
     // path must lie inside the assets folder or that file's folder once "..", symbolic links and
     // absolute paths are followed; a path that climbs out of both throws AssetError.
     std::string Resolve(const std::string& path) const;
+    // Held by a worker thread for as long as it reads files: the chain of files being read belongs
+    // to the frame thread, so there a path resolves inside the assets folder alone and any other
+    // path throws AssetError (the frame thread then reads that file itself, and judges it).
+    class OffFrame {
+    public:
+        OffFrame();
+        ~OffFrame();
+        OffFrame(const OffFrame&) = delete;
+        OffFrame& operator=(const OffFrame&) = delete;
+    };
     std::string root;
     ReadingState reading;
 

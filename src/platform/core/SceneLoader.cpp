@@ -1,5 +1,6 @@
 #include "SceneLoader.h"
 
+#include <deque>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -80,7 +81,18 @@ public:
         ctx_.resolvePath = [this](const std::string& p) { return Resolve(p); };
     }
 
-    GameObject* Build(const Json& desc, const std::string& indexPath, Transform* parent) {
+    // An object still to build: its description, its place in the file, its parent, and how many
+    // levels of objects stand above it.
+    struct Pending {
+        const Json* desc;
+        std::string indexPath;
+        Transform* parent;
+        int depth = 0;
+    };
+
+    // Builds one object (a template instance whole) and its children; with `later`, the children
+    // are handed back to be built afterwards, in the same order.
+    GameObject* Build(const Json& desc, const std::string& indexPath, Transform* parent, std::vector<Pending>* later = nullptr) {
         ctx_.objectPath = parent ? w_.PathOf(parent->gameObject()) : "";
         ctx_.field = "";
         if (!desc.is_object()) ctx_.Fail("expected an object description, found " + JsonTypeName(desc));
@@ -184,7 +196,11 @@ public:
             const Json& list = desc["children"];
             if (!list.is_array()) ctx_.Fail("expected a list of children");
             size_t base = go->transform.childCount();
-            for (size_t i = 0; i < list.size(); ++i) Build(list[i], indexPath + "/" + std::to_string(base + i), &go->transform);
+            for (size_t i = 0; i < list.size(); ++i) {
+                std::string childPath = indexPath + "/" + std::to_string(base + i);
+                if (later) later->push_back({&list[i], childPath, &go->transform, w_.assets.reading.depth});
+                else Build(list[i], childPath, &go->transform);
+            }
         }
         return go;
     }
@@ -328,7 +344,21 @@ void ReadComponentFields(Component* c, const Json& fields, LoadContext& ctx) {
     }
 }
 
+bool ParseSceneJson(const std::string& text, Json& out) {
+    try {
+        out = Json::parse(text, [](int depth, Json::parse_event_t, Json&) {
+            if (depth > MAX_JSON_DEPTH) throw LoadError("too deep");
+            return true;
+        });
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 Json ReadSceneDocument(World& w, const std::string& path) {
+    if (const auto* docs = w.assets.prefetchedDocuments)
+        if (auto it = docs->find(path); it != docs->end()) return it->second;
     std::string full;
     try {
         full = w.assets.Resolve(path);
@@ -351,29 +381,97 @@ Json ReadSceneDocument(World& w, const std::string& path) {
     }
 }
 
-std::vector<GameObject*> BuildSceneFromDocument(World& w, const Json& doc, const std::string& file, Scene& scene) {
-    Scene* outer = w.buildScene();
-    w.SetBuildScene(&scene);
-    Builder b(w, file, file);
+struct SceneBuild::State {
+    State(World& w, std::string file) : b(w, file, file) {}
+    Builder b;
+    std::deque<Builder::Pending> todo;  // depth first, as a recursive build goes
+    size_t total = 0;
+};
+
+namespace {
+size_t CountObjects(const Json& desc) {
+    size_t n = 1;
+    if (desc.is_object() && !desc.contains("template") && desc.contains("children") && desc["children"].is_array())
+        for (const auto& c : desc["children"]) n += CountObjects(c);
+    return n;
+}
+}  // namespace
+
+SceneBuild::SceneBuild(World& w, Json doc, std::string file, Scene& scene)
+    : w_(w), doc_(std::move(doc)), file_(std::move(file)), scene_(scene), state_(std::make_unique<State>(w, file_)) {
+    if (!doc_.is_object() || !doc_.contains("objects") || !doc_["objects"].is_array())
+        throw LoadError(file_ + ": a scene file is {\"objects\": [...]}");
+    for (auto& [k, v] : doc_.items()) {
+        (void)v;
+        if (k != "objects" && k != "comment") throw LoadError(file_ + ": unknown key '" + k + "'");
+    }
+    for (size_t i = 0; i < doc_["objects"].size(); ++i) {
+        state_->todo.push_back({&doc_["objects"][i], std::to_string(i), nullptr});
+        state_->total += CountObjects(doc_["objects"][i]);
+    }
+}
+
+SceneBuild::~SceneBuild() {
+    if (!finished_) Abort();
+}
+
+size_t SceneBuild::total() const { return state_ ? state_->total : 0; }
+
+void SceneBuild::Abort() {
+    if (!state_) return;
+    for (GameObject* r : state_->b.roots()) w_.RemoveUnbuilt(r);
+    state_.reset();
+}
+
+template <class F>
+void SceneBuild::Guarded(F&& f) {
+    if (!state_) throw LoadError(file_ + ": the build was abandoned");
+    Scene* outer = w_.buildScene();
+    w_.SetBuildScene(&scene_);
     try {
-        NamingTheFile(file, [&] {
-            ReadingFile reading(w, file);
-            if (!doc.is_object() || !doc.contains("objects") || !doc["objects"].is_array())
-                throw LoadError(file + ": a scene file is {\"objects\": [...]}");
-            for (auto& [k, v] : doc.items()) {
-                (void)v;
-                if (k != "objects" && k != "comment") throw LoadError(file + ": unknown key '" + k + "'");
-            }
-            for (size_t i = 0; i < doc["objects"].size(); ++i) b.Build(doc["objects"][i], std::to_string(i), nullptr);
-            b.Finish();
+        NamingTheFile(file_, [&] {
+            ReadingFile reading(w_, file_);
+            f();
         });
     } catch (...) {
-        w.SetBuildScene(outer);
-        for (GameObject* r : b.roots()) w.RemoveUnbuilt(r);
+        w_.SetBuildScene(outer);
+        Abort();
         throw;
     }
-    w.SetBuildScene(outer);
-    return b.roots();
+    w_.SetBuildScene(outer);
+}
+
+bool SceneBuild::BuildNext() {
+    if (!state_ || state_->todo.empty()) return false;
+    Guarded([&] {
+        Builder::Pending p = std::move(state_->todo.front());
+        state_->todo.pop_front();
+        std::vector<Builder::Pending> children;
+        // The levels above a deferred object count towards its nesting as if it were built there.
+        struct Depth {
+            int& d;
+            int saved;
+            ~Depth() { d = saved; }
+        } depth{w_.assets.reading.depth, w_.assets.reading.depth};
+        w_.assets.reading.depth = p.depth;
+        state_->b.Build(*p.desc, p.indexPath, p.parent, &children);
+        state_->todo.insert(state_->todo.begin(), children.begin(), children.end());
+    });
+    ++next_;
+    return !state_->todo.empty();
+}
+
+std::vector<GameObject*> SceneBuild::Finish() {
+    while (BuildNext()) {
+    }
+    Guarded([&] { state_->b.Finish(); });
+    finished_ = true;
+    return state_->b.roots();
+}
+
+std::vector<GameObject*> BuildSceneFromDocument(World& w, const Json& doc, const std::string& file, Scene& scene) {
+    SceneBuild build(w, doc, file, scene);
+    return build.Finish();
 }
 
 std::shared_ptr<TemplateAsset> TemplateAsset::LoadAsset(World& w, const std::string& path) {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "BackgroundSceneLoad.h"
 #include "SceneLoader.h"
 #include "Schema.h"
 
@@ -43,7 +44,10 @@ World::World(WorldOptions options) : random(options.seed) {
 }
 
 World::~World() {
-    // Objects leave first, with their OnDisable and OnDestroy, so that components can let go of
+    // Background loads stop first: their workers read through the world, and an unfinished build
+    // takes its objects with it.
+    backgroundLoads_.clear();
+    // Objects leave next, with their OnDisable and OnDestroy, so that components can let go of
     // the services they registered with; then the sequences, then the services.
     flushing_ = true;
     std::vector<Handle> roots;
@@ -224,7 +228,7 @@ std::vector<GameObject*> World::AllGameObjects() const {
     std::vector<GameObject*> r;
     r.reserve(objects_.size());
     for (auto& o : objects_)
-        if (o && o->scene_ != prototypeScene_.get()) r.push_back(o.get());
+        if (o && o->scene_ != prototypeScene_.get() && o->scene_->isLoaded) r.push_back(o.get());
     return r;
 }
 
@@ -236,7 +240,7 @@ GameObject* World::FindByPath(const std::string& path) const {
     size_t slash = p.find('/');
     std::string rootName = p.substr(0, slash);
     for (auto& o : objects_) {
-        if (!o || o->transform.parent() || o->scene_ == prototypeScene_.get() || o->name != rootName) continue;
+        if (!o || o->transform.parent() || o->scene_ == prototypeScene_.get() || !o->scene_->isLoaded || o->name != rootName) continue;
         if (slash == std::string::npos) return o.get();
         if (Transform* t = o->transform.Find(p.substr(slash + 1))) return t->gameObject();
     }
@@ -628,7 +632,7 @@ void World::LoadScene(const std::string& nameOrPath) {
         log.Error("Scene '" + nameOrPath + "' couldn't be loaded because it is not in the build list");
         return;
     }
-    pendingLoads_.push_back({p, nullptr, 0, BuildIndexOf(nameOrPath)});
+    pendingLoads_.push_back({p, BuildIndexOf(nameOrPath)});
 }
 
 void World::LoadScene(int buildIndex) {
@@ -636,7 +640,7 @@ void World::LoadScene(int buildIndex) {
         log.Error("Cannot load scene: build index " + std::to_string(buildIndex) + " is out of range");
         return;
     }
-    pendingLoads_.push_back({buildList_[static_cast<size_t>(buildIndex)], nullptr, 0, buildIndex});
+    pendingLoads_.push_back({buildList_[static_cast<size_t>(buildIndex)], buildIndex});
 }
 
 std::shared_ptr<AsyncOperation> World::LoadSceneAsync(const std::string& nameOrPath) {
@@ -646,7 +650,7 @@ std::shared_ptr<AsyncOperation> World::LoadSceneAsync(const std::string& nameOrP
         log.Error("Scene '" + nameOrPath + "' couldn't be loaded because it is not in the build list");
         return op;
     }
-    pendingLoads_.push_back({p, op, 0, BuildIndexOf(nameOrPath)});
+    backgroundLoads_.push_back(std::make_unique<BackgroundSceneLoad>(*this, p, op));
     return op;
 }
 
@@ -658,41 +662,57 @@ std::shared_ptr<AsyncOperation> World::LoadSceneAsync(int buildIndex) {
     return LoadSceneAsync(buildList_[static_cast<size_t>(buildIndex)]);
 }
 
-void World::ProcessSceneLoads() {
-    if (pendingLoads_.empty()) return;
-    // The first pending load decides; later ones wait their turn.
-    PendingLoad& l = pendingLoads_.front();
-    if (l.op) {
-        l.framesLoading++;
-        // Reading is paced over a few frames so that loading screens see the bar move.
-        l.op->progress = std::min(0.9f, 0.3f * static_cast<float>(l.framesLoading));
-        if (l.op->progress < 0.9f || !l.op->allowSceneActivation) return;
-    }
-    PendingLoad load = std::move(l);
-    pendingLoads_.erase(pendingLoads_.begin());
-    try {
-        LoadSceneNow(load.path);
-        if (load.op) {
-            load.op->progress = 1;
-            load.op->isDone = true;
-        }
-    } catch (const std::exception& e) {
-        log.Error(e.what());
-    }
+bool World::AwaitSceneReads(std::chrono::milliseconds limit) {
+    return backgroundLoads_.empty() || backgroundLoads_.front()->AwaitReads(limit);
 }
 
-Scene& World::LoadSceneNow(const std::string& nameOrPath) {
-    std::string path = ScenePathFor(nameOrPath);
-    if (path.empty()) throw LoadError("Scene '" + nameOrPath + "' is not in the build list and is not a scene file");
-    // Read and build the new scene completely before the old one goes, so that a broken file
-    // leaves the world as it was.
-    Json doc = ReadSceneDocument(*this, path);
+std::unique_ptr<Scene> World::NewScene(const std::string& path) {
     auto scene = std::make_unique<Scene>();
     scene->name = SceneNameOf(path);
     scene->path = path;
     scene->buildIndex = BuildIndexOf(path);
     scene->world_ = this;
-    std::vector<GameObject*> roots = BuildSceneFromDocument(*this, doc, path, *scene);
+    return scene;
+}
+
+bool World::PrepareServices(const std::vector<GameObject*>& roots, std::chrono::steady_clock::time_point deadline) {
+    bool ready = true;
+    for (size_t i = 0; i < services_.size(); ++i) ready = services_[i]->PrepareScene(roots, deadline) && ready;
+    return ready;
+}
+
+void World::ProcessSceneLoads() {
+    // Ordinary loads do not wait for a background one; the first asked goes, later ones wait
+    // their turn.
+    if (!pendingLoads_.empty()) {
+        PendingLoad load = std::move(pendingLoads_.front());
+        pendingLoads_.erase(pendingLoads_.begin());
+        try {
+            LoadSceneNow(load.path);
+        } catch (const std::exception& e) {
+            log.Error(e.what());
+        }
+    }
+    if (backgroundLoads_.empty()) return;
+    BackgroundSceneLoad& l = *backgroundLoads_.front();
+    auto deadline = std::chrono::steady_clock::now() +
+                    std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<float>(sceneLoadSliceSeconds));
+    if (sceneLoadSliceObjects > 0) l.AwaitReads(std::chrono::minutes(1));
+    if (!l.Advance(deadline, sceneLoadSliceObjects)) return;
+    auto op = l.operation();
+    if (l.failed()) {
+        op->isDone = true;
+        backgroundLoads_.pop_front();
+        return;
+    }
+    if (!op->allowSceneActivation) return;
+    ActivateScene(l.TakeScene(), l.roots());
+    op->progress = 1;
+    op->isDone = true;
+    backgroundLoads_.pop_front();
+}
+
+void World::ActivateScene(std::unique_ptr<Scene> scene, const std::vector<GameObject*>& roots) {
     for (GameObject* root : activeScene_->GetRootGameObjects()) {
         MarkDestroying(root);
         destroyQueue_.push_back(root->handle());
@@ -701,8 +721,20 @@ Scene& World::LoadSceneNow(const std::string& nameOrPath) {
     std::erase_if(scheduledCalls_, [](const ScheduledCall& c) { return !c.target; });
     activeSceneOwned_ = std::move(scene);
     activeScene_ = activeSceneOwned_.get();
+    activeScene_->isLoaded = true;
     for (GameObject* root : roots)
         if (Resolve(root->handle()) == root) AwakenTree(root);
+}
+
+Scene& World::LoadSceneNow(const std::string& nameOrPath) {
+    std::string path = ScenePathFor(nameOrPath);
+    if (path.empty()) throw LoadError("Scene '" + nameOrPath + "' is not in the build list and is not a scene file");
+    // Read and build the new scene completely before the old one goes, so that a broken file
+    // leaves the world as it was.
+    Json doc = ReadSceneDocument(*this, path);
+    std::unique_ptr<Scene> scene = NewScene(path);
+    std::vector<GameObject*> roots = BuildSceneFromDocument(*this, doc, path, *scene);
+    ActivateScene(std::move(scene), roots);
     return *activeScene_;
 }
 

@@ -15,6 +15,7 @@
 //     a pending scene load replaces the active scene; services' EndFrame.
 #pragma once
 
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <map>
@@ -58,6 +59,7 @@ private:
     friend class World;
     World* world_ = nullptr;
     friend class GameObject;
+    friend class BackgroundSceneLoad;
     int kind_ = 0;  // 0 ordinary, 1 kept across loads, 2 template prototypes
 };
 
@@ -79,6 +81,12 @@ public:
     virtual void FixedStep(float /*dt*/) {}
     virtual void Render() {}
     virtual void EndFrame() {}
+    // The last step of a background scene load: prepare what the new, not yet active objects
+    // will need (GPU uploads) until `deadline`. Called once a frame with the same roots until it
+    // returns true.
+    virtual bool PrepareScene(const std::vector<GameObject*>& /*roots*/, std::chrono::steady_clock::time_point /*deadline*/) {
+        return true;
+    }
 };
 
 // A template: a stored object description spawned as active copies. Either a template file
@@ -105,6 +113,8 @@ public:
     static std::shared_ptr<TemplateAsset> LoadAsset(World& w, const std::string& path);
     Ref<GameObject> prototype;
 };
+
+class BackgroundSceneLoad;
 
 struct WorldOptions {
     uint64_t seed = 1;
@@ -183,13 +193,27 @@ public:
     // Replaces the active scene at the end of the frame. Unknown names are logged errors.
     void LoadScene(const std::string& nameOrPath);
     void LoadScene(int buildIndex);
+    // Loads in the background (see BackgroundSceneLoad.h for what the progress stands for); one
+    // load advances at a time, in the order asked. An ordinary load does not wait for it.
     std::shared_ptr<AsyncOperation> LoadSceneAsync(const std::string& nameOrPath);
     std::shared_ptr<AsyncOperation> LoadSceneAsync(int buildIndex);
+    // Blocks until the worker of the background load in front has read its files (true), or
+    // `limit` has passed (false). For tests and benchmarks that step frames faster than files load.
+    bool AwaitSceneReads(std::chrono::milliseconds limit);
+    // Frame time a background load may spend each frame on the frame thread.
+    float sceneLoadSliceSeconds = 0.004f;
+    // Above 0 (headless runs): each frame builds this many objects of a background load and then
+    // does all of its preparation, and the worker's reading is waited for, so that a run repeats
+    // frame for frame.
+    int sceneLoadSliceObjects = 0;
     // Loads a scene file now, replacing the active scene (objects kept across loads stay).
     // Throws LoadError on a broken file, leaving the world as it was.
     Scene& LoadSceneNow(const std::string& nameOrPath);
     Scene& activeScene() { return *activeScene_; }
     Scene& keptScene() { return *keptScene_; }
+    // Ends the program after this frame (the window loop and headless runs stop).
+    void Quit() { quitRequested_ = true; }
+    bool quitRequested() const { return quitRequested_; }
 
     // --- services ----------------------------------------------------------------------------
     template <class S>
@@ -228,6 +252,8 @@ public:
     void SetInstanceId(Object* o, int64_t id) { o->instanceId_ = id; }
     void RemoveUnbuilt(GameObject* root) { RemoveObjectNow(root); Compact(); }
     std::vector<Component*> AllComponents() const;
+    std::unique_ptr<Scene> NewScene(const std::string& path);
+    bool PrepareServices(const std::vector<GameObject*>& roots, std::chrono::steady_clock::time_point deadline);
 
 private:
     struct Slot {
@@ -253,8 +279,6 @@ private:
     };
     struct PendingLoad {
         std::string path;
-        std::shared_ptr<AsyncOperation> op;  // null for an ordinary load
-        int framesLoading = 0;
         int buildIndex = -1;
     };
 
@@ -266,7 +290,7 @@ private:
     void AdvanceTasks(bool endOfFrame);
     void ResumeTask(RunningTask& t);
     void ProcessSceneLoads();
-    void ReplaceActiveScene(const std::string& path);
+    void ActivateScene(std::unique_ptr<Scene> scene, const std::vector<GameObject*>& roots);
     std::string ScenePathFor(const std::string& nameOrPath) const;
     Task::Handle Leaf(Task::Handle root) const;
     void MarkDestroying(Object* o);
@@ -292,6 +316,8 @@ private:
     std::unordered_map<std::type_index, Service*> serviceIndex_;
     std::vector<std::string> buildList_;
     std::vector<PendingLoad> pendingLoads_;
+    std::deque<std::unique_ptr<BackgroundSceneLoad>> backgroundLoads_;
+    bool quitRequested_ = false;
     std::unique_ptr<Scene> activeSceneOwned_, keptSceneOwned_, prototypeScene_;
     Scene* activeScene_ = nullptr;
     Scene* keptScene_ = nullptr;
@@ -359,7 +385,7 @@ T* GameObject::GetComponentInParent() const {
 template <class T>
 T* World::FindObjectOfType(bool includeInactive) const {
     for (Component* c : components_)
-        if (!c->IsDestroying() && c->gameObject()->scene() != prototypeScene_.get() &&
+        if (!c->IsDestroying() && c->gameObject()->scene() != prototypeScene_.get() && c->gameObject()->scene()->isLoaded &&
             (includeInactive || c->gameObject()->activeInHierarchy()))
             if (auto* t = dynamic_cast<T*>(c)) return t;
     return nullptr;
@@ -369,7 +395,7 @@ template <class T>
 std::vector<T*> World::FindObjectsOfType(bool includeInactive) const {
     std::vector<T*> r;
     for (Component* c : components_)
-        if (!c->IsDestroying() && c->gameObject()->scene() != prototypeScene_.get() &&
+        if (!c->IsDestroying() && c->gameObject()->scene() != prototypeScene_.get() && c->gameObject()->scene()->isLoaded &&
             (includeInactive || c->gameObject()->activeInHierarchy()))
             if (auto* t = dynamic_cast<T*>(c)) r.push_back(t);
     return r;

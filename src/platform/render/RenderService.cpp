@@ -1,4 +1,5 @@
 #include <chrono>
+#include <set>
 #include <cstdio>
 #include <fstream>
 
@@ -72,6 +73,10 @@ bool RenderService::isOffscreen() const { return backend_ && backend_->offscreen
 int RenderService::width() const { return backend_ ? backend_->width : 1280; }
 int RenderService::height() const { return backend_ ? backend_->height : 720; }
 
+bool RenderService::isFullscreen() const {
+    return backend_ && !backend_->offscreen && (SDL_GetWindowFlags(backend_->window) & SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
 void RenderService::SetFullscreen(bool on) {
     if (!backend_ || backend_->offscreen) return;
     SDL_SetWindowFullscreen(backend_->window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
@@ -83,6 +88,8 @@ bool RenderService::PollEvents() {
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
             if (e.type == SDL_QUIT) quitRequested_ = true;
+            // F11 is the desktop's full-screen key in every program; the game has no other use for it.
+            if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F11 && !e.key.repeat) SetFullscreen(!isFullscreen());
             if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE) quitRequested_ = true;
             if (e.type == SDL_WINDOWEVENT &&
                 (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED))
@@ -119,6 +126,41 @@ unsigned RenderService::TextureId(const std::shared_ptr<Texture2D>& t) {
     if (!backend_) return 0;
     backend_->MakeCurrent();
     return backend_->Upload(t);
+}
+
+bool RenderService::PrepareScene(const std::vector<GameObject*>& roots, std::chrono::steady_clock::time_point deadline) {
+    if (!backend_) return true;
+    if (preparing_ != roots) {
+        preparing_ = roots;
+        uploads_.clear();
+        uploadsDone_ = 0;
+        Backend* b = backend_.get();
+        std::set<const void*> seen;
+        for (GameObject* root : roots) {
+            for (MeshFilter* mf : root->GetComponentsInChildren<MeshFilter>(true))
+                if (mf->sharedMesh && seen.insert(mf->sharedMesh.get()).second)
+                    uploads_.push_back([b, m = mf->sharedMesh] { b->Upload(m); });
+            for (Renderer* r : root->GetComponentsInChildren<Renderer>(true))
+                for (auto& mat : r->sharedMaterials) {
+                    if (!mat || !seen.insert(mat.get()).second) continue;
+                    for (const std::string& prop : mat->PropertyNames())
+                        if (auto t = mat->GetTexture(prop); t && seen.insert(t.get()).second)
+                            uploads_.push_back([b, t] { b->Upload(t); });
+                }
+            for (Terrain* t : root->GetComponentsInChildren<Terrain>(true))
+                if (t->terrainData && seen.insert(t->terrainData.get()).second)
+                    uploads_.push_back([b, d = t->terrainData] { b->PrepareTerrain(d); });
+        }
+    }
+    backend_->MakeCurrent();
+    while (uploadsDone_ < uploads_.size()) {
+        uploads_[uploadsDone_++]();
+        if (std::chrono::steady_clock::now() >= deadline) break;
+    }
+    if (uploadsDone_ < uploads_.size()) return false;
+    preparing_.clear();
+    uploads_.clear();
+    return true;
 }
 
 void RenderService::DrawFrame() {
@@ -265,7 +307,7 @@ int64_t RunWindowLoop(World& w, const WindowLoopOptions& o) {
         }
         w.Step(dt);
         ++frames;
-        if (rs.quitRequested()) break;
+        if (rs.quitRequested() || w.quitRequested()) break;
         if (realTime) {
             // Vsync holds the pace where the display has it; where it does not (a virtual X
             // server), wait out the rest of the 1/60 s.

@@ -186,3 +186,17 @@ std::shared_ptr<Texture2D> Texture2D::LoadAsset(World& w, const std::string& pat
 }
 
 }  // namespace ct
+
+namespace ct {
+namespace {
+bool EndsWithAny(const std::string& p, std::initializer_list<const char*> ends) {
+    for (const char* e : ends)
+        if (p.ends_with(e)) return true;
+    return false;
+}
+// Decoding is pure work on bytes, so background scene loads do it on their worker.
+const bool textureFilesPrefetch = AssetStore::RegisterPrefetcher(
+    {typeid(Texture2D), [](const std::string& p) { return !p.starts_with("builtin:") && EndsWithAny(p, {".png", ".jpg", ".jpeg"}); },
+     [](World& w, const std::string& p) -> std::shared_ptr<Asset> { return Texture2D::LoadAsset(w, p); }});
+}  // namespace
+}  // namespace ct

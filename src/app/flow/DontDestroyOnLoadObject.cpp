@@ -1,0 +1,7 @@
+#include "app/flow/DontDestroyOnLoadObject.h"
+
+namespace ct {
+
+CT_COMPONENT(DontDestroyOnLoadObject)
+
+}  // namespace ct
