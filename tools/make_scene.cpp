@@ -941,7 +941,9 @@ J Scene() {
 
     for (J& l : BombsLandmarks()) objects.push_back(std::move(l));
     objects.push_back(Interface(entries));
-    objects.push_back(ConfigLoader());  // until a scene before this one holds the loader
+    // For a run started in the town (--scene MainGame); the splash's loader is kept otherwise, and
+    // this one then removes itself.
+    objects.push_back(ConfigLoader());
     for (J& o : AdObjects()) objects.push_back(std::move(o));
 
     for (J& o : flow::GameMenuObjects()) objects.push_back(std::move(o));

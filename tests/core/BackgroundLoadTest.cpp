@@ -111,6 +111,40 @@ TEST_F(BackgroundLoad, ABrokenSceneIsReportedWithItsFieldAndLeavesTheWorldAsItWa
     EXPECT_EQ(w->FindByPath("Fine"), nullptr);
 }
 
+// What the loader refuses when it reads a scene at once, it refuses when the scene is built over
+// frames: a picture outside the assets folder (which the worker must not fetch past the check) and
+// children nested past the limit (built one level per slice).
+TEST_F(BackgroundLoad, TheLoadersChecksHoldWhenTheSceneIsBuiltOverFrames) {
+    TempDir outside;
+    std::vector<uint8_t> png = Texture2D(4, 4, Color(1, 0, 0, 1)).EncodeToPNG();
+    std::string secret = outside.Write("secret.png", std::string(png.begin(), png.end()));
+    std::string deep = R"({"name": "L"})";
+    for (int i = 0; i < 270; ++i) deep = R"({"name": "L", "children": [)" + deep + "]}";
+    struct Case {
+        std::string scene, expect;
+    } cases[] = {
+        {R"({"objects": [{"name": "Pic", "components": [{"type": "Image", "fields": {"sprite": ")" + secret + R"("}}]}]})",
+         "outside the assets folder"},
+        {R"({"objects": [)" + deep + "]}", "nest deeper than 256"},
+    };
+    w->sceneLoadSliceSeconds = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expect);
+        dir.Write("scenes/Next.json", c.scene);
+        w->log.Clear();
+        auto op = w->LoadSceneAsync("Next");
+        ASSERT_TRUE(w->AwaitSceneReads(std::chrono::seconds(20)));
+        for (int i = 0; i < 400 && !op->isDone; ++i) w->Step(DT);
+        EXPECT_TRUE(op->isDone);
+        EXPECT_EQ(w->activeScene().name, "Start");
+        EXPECT_FALSE(w->assets.Contains(typeid(Texture2D), secret)) << "never fetched from outside";
+        bool reported = false;
+        for (const LogEntry& e : w->log.Entries())
+            reported |= e.level == LogLevel::Error && e.text.find(c.expect) != std::string::npos;
+        EXPECT_TRUE(reported) << (w->log.Entries().empty() ? std::string("no log") : w->log.Entries().back().text);
+    }
+}
+
 TEST_F(BackgroundLoad, AnOrdinaryLoadDoesNotWaitForAHeldBackgroundLoad) {
     dir.Write("scenes/Next.json", R"({"objects":[{"name":"InNext"}]})");
     dir.Write("scenes/Other.json", R"({"objects":[{"name":"InOther"}]})");

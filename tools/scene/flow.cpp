@@ -1,5 +1,6 @@
 #include "flow.h"
 
+#include "scene/Ads.h"
 #include "scene/SceneJson.h"
 
 #include <cmath>
@@ -121,6 +122,8 @@ J Splash() {
     Child(canvas, RouteNote());
     objects.push_back(canvas);
     objects.push_back(Obj("Splash", {Comp("splash", {{"bajingan", "Canvas/Offline Notice"}})}));
+    // The run's first scene starts the configuration fetch, which the ad scenes after it read.
+    objects.push_back(scene::ConfigLoader());
     return objects;
 }
 
