@@ -274,9 +274,12 @@ std::vector<J> GameMenuObjects() {
     J canvas = Canvas("Game Menu Canvas", 10);
     auto click = [](J call) { return J::array({Call("Game Menu", "GameManager", "Click_Sound"), std::move(call)}); };
     // Leaving the scene from the pause menu: the clock runs again first, so that the loader's
-    // timed steps go on.
+    // timed steps go on; then an interstitial. The ad's card is the network's screen and stays up
+    // over the scene change; an AdMob ad stops the clock, so the way back to the menu waits behind
+    // it at 100 % until it is closed, and a restarted game starts when it is.
     auto leave = [](J call) {
-        return J::array({Call("Game Menu", "GameManager", "Click_Sound"), Call("Game Menu", "GameMenu", "Resume"), std::move(call)});
+        return J::array({Call("Game Menu", "GameManager", "Click_Sound"), Call("Game Menu", "GameMenu", "Resume"),
+                         Call("PriorityInterstitialManager", "PriorityInterstitialManager", "ShowInterstitial"), std::move(call)});
     };
     Child(canvas, Btn("Pause Button", "⏸", Rect(0.5f, 1, 0.5f, 1, 0.5f, 1, 0, -14, 72, 60), "ui_button",
                       click(Call("Game Menu", "GameMenu", "Pause")), false));
