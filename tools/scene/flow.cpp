@@ -87,7 +87,12 @@ J OfflineNotice(const std::string& name, const std::string& tag = "") {
     return n;
 }
 // Says what the route report is when it is forced on the command line.
-J RouteNote() { return Obj("Route Note", {At(0.5f, 0, 0, 22, 1200, 28), Txt("", 16, C4(1, 1, 0.7f, 0.9f)), Comp("NetworkRouteNote")}); }
+// On a dark pill, so that it reads on the light studio card as on the dark splashes.
+J RouteNote() {
+    J note = Obj("Route Note", {At(0.5f, 0, 0, 26, 780, 34), Img("", C4(0, 0, 0, 0.6f), false, 14), Comp("NetworkRouteNote")});
+    Child(note, Label("Text", "", 16, Fill(), C4(1, 1, 0.75f)));
+    return note;
+}
 
 J SceneDoc(const std::string& comment, J objects) { return J{{"comment", comment}, {"objects", std::move(objects)}}; }
 
@@ -146,7 +151,8 @@ J SplashLogo() {
 }
 
 J LoadingPanel(const std::string& root, bool facts) {
-    J panel = Obj("Loading Panel", {Fill(), Img("", C4(0.04f, 0.05f, 0.09f, 0.96f))});
+    // Opaque: the scene's own title would show through behind the bar and its percentage.
+    J panel = Obj("Loading Panel", {Fill(), Img("", C4(0.04f, 0.05f, 0.09f, 1))});
     Child(panel, Label("Heading", "LOADING", 44, At(0.5f, 0.5f, 0, 150, 800, 60), C4(1, 0.78f, 0.35f), true));
     Child(panel, Bar("Bar", root + "/Loading Panel/Bar", At(0.5f, 0.5f, 0, 40, 820, 44), C4(0.3f, 0.85f, 0.35f)));
     Child(panel, Label("Percent", "0%", 30, At(0.5f, 0.5f, 0, -18, 300, 44), C4(1, 1, 1), true));
