@@ -287,8 +287,11 @@ std::vector<J> GameMenuObjects() {
         return J::array({Call("Game Menu", "GameManager", "Click_Sound"), Call("Game Menu", "GameMenu", "Resume"),
                          Call("PriorityInterstitialManager", "PriorityInterstitialManager", "ShowInterstitial"), std::move(call)});
     };
-    Child(canvas, Btn("Pause Button", "⏸", Rect(0.5f, 1, 0.5f, 1, 0.5f, 1, 0, -14, 72, 60), "ui_button",
-                      click(Call("Game Menu", "GameMenu", "Pause")), false));
+    // The pause button sits with the game's own controls, under the game's panels (the bomb
+    // chooser's title is where it is); the pause menu itself is over everything of the game.
+    J pauseCanvas = Canvas("Pause Canvas", -1);
+    Child(pauseCanvas, Btn("Pause Button", "⏸", Rect(0.5f, 1, 0.5f, 1, 0.5f, 1, 0, -14, 72, 60), "ui_button",
+                           click(Call("Game Menu", "GameMenu", "Pause")), false));
     J panel = Obj("Menu Panel", {Fill(), Img("", C4(0, 0, 0, 0.55f))});
     J box = Obj("Box", {At(0.5f, 0.5f, 0, 0, 460, 420), Img("ui_panel")});
     Child(box, Label("Title", "PAUSED", 44, At(0.5f, 1, 0, -50, 420, 60), C4(1, 1, 1), true));
@@ -311,8 +314,8 @@ std::vector<J> GameMenuObjects() {
     J manager = Obj("Game Menu", {Comp("GameManager", {{"clickSound", "Game Menu"}}),
                                   Comp("AudioSource", {{"clip", "sounds/ui_click.wav"}, {"playOnAwake", false}}),
                                   Comp("GameMenu", {{"menuPanel", "Game Menu Canvas/Menu Panel"},
-                                                    {"pauseButton", "Game Menu Canvas/Pause Button"}})});
-    return {canvas, loader, manager};
+                                                    {"pauseButton", "Pause Canvas/Pause Button"}})});
+    return {pauseCanvas, canvas, loader, manager};
 }
 
 bool WriteScenes(const fs::path& assets, const SceneHook& hook) {
