@@ -63,7 +63,9 @@ TEST(AppFlow, FromTheFirstSplashToTheGameAndBackToTheMenu) {
 25 dump d/back.json
 25.1 quit
 )");
-    int rc = RunGame("--headless --network lan --probe-url http://127.0.0.1:1/ --script run.txt", dir);
+    // The configuration's fetch fails at once (a closed port), whatever the machine's name
+    // service does, so the game's AdMob front-end has the offline identifiers by then.
+    int rc = RunGame("--headless --network lan --probe-url http://127.0.0.1:1/ --config-url http://127.0.0.1:1/ --script run.txt", dir);
     std::string err;
     {
         std::ifstream in(dir.File("stderr.txt"));
@@ -126,20 +128,22 @@ TEST(AppFlow, GameMenuButtonsShowAnInterstitialThatOutlastsTheSceneChange) {
     std::filesystem::create_directories(dir.File("d"));
     dir.Write("ads.json", R"({"admob": {"initDelay": 0.1, "loadDelay": 0.2, "length": 30},
                               "unity": {"initDelay": 0.1, "loadDelay": 0.2, "length": 30}})");
-    dir.Write("run.txt", R"(1 key Escape
-1.2 click "Game Menu Canvas/Menu Panel/Box/Restart"
-1.5 dump d/first.json
-2 key Escape
-2.2 click "Game Menu Canvas/Menu Panel/Box/Restart"
-3 dump d/restarted.json
-3.1 click "AdStandIn Card/Backdrop/Close"
-3.3 dump d/closed.json
+    // The first Restart comes well after the configuration's fetch (to a closed port) has failed,
+    // so that the game it starts has the offline identifiers.
+    dir.Write("run.txt", R"(3 key Escape
+3.2 click "Game Menu Canvas/Menu Panel/Box/Restart"
+3.5 dump d/first.json
 4 key Escape
-4.2 click "Game Menu Canvas/Menu Panel/Box/Main Menu"
-7 dump d/behind.json
-7.1 click "AdStandIn Card/Backdrop/Close"
-9 dump d/menu.json
-9.1 quit
+4.2 click "Game Menu Canvas/Menu Panel/Box/Restart"
+5 dump d/restarted.json
+5.1 click "AdStandIn Card/Backdrop/Close"
+5.3 dump d/closed.json
+6 key Escape
+6.2 click "Game Menu Canvas/Menu Panel/Box/Main Menu"
+9 dump d/behind.json
+9.1 click "AdStandIn Card/Backdrop/Close"
+11 dump d/menu.json
+11.1 quit
 )");
     int rc = RunGame("--headless --scene MainGame --config-url http://127.0.0.1:1/ --ads-standin ads.json --script run.txt", dir);
     std::string err;
