@@ -40,6 +40,48 @@ TEST_F(PhysicsTest, ThinPartsThrownHardIntoTheGroundStayAboveIt) {
     }
 }
 
+// One-triangle fragments (a flat hull the physics thickens a little) that start with a corner under
+// the ground, land flat or tumble onto it come to rest on it, not under it. (One whose middle
+// starts under the surface may stay under it: fragments are made above the ground.)
+TEST_F(PhysicsTest, FlatFragmentsUnderOrOntoTheGroundEndAboveIt) {
+    struct Case {
+        const char* name;
+        float height;  // of the centre above the ground
+        Vec3 tilt, spin, velocity;
+    } cases[] = {
+        {"tilted, corner under the surface, pushed away", 0.02f, {12, 30, 8}, {0, 0, 0}, {-1.5f, 1, 1.5f}},
+        {"flat, dropped from 8 m", 8, {0, 0, 0}, {}, {}},
+        {"tumbling, thrown down from 3 m", 3, {40, 10, 70}, {6, 2, -5}, {1, -6, 0.5f}},
+    };
+    Terrain* t = MakeTerrain(65, {64, 20, 64}, 0.25f);  // ground at 5
+    auto tri = std::make_shared<Mesh>();
+    tri->vertices = {{-0.9f, 0, -0.5f}, {0.8f, 0, -0.6f}, {0.1f, 0, 1.0f}};
+    tri->triangles = {0, 1, 2};
+    std::vector<Rigidbody*> frags;
+    for (const Case& c : cases) {
+        GameObject* go = world->CreateGameObject("Fragment");
+        go->transform.SetPositionAndRotation({10.0f + 9.0f * static_cast<float>(frags.size()), 5 + c.height, 20},
+                                             Quat::Euler(c.tilt.x, c.tilt.y, c.tilt.z));
+        auto* mc = go->AddComponent<MeshCollider>();
+        mc->SetConvex(true);
+        mc->SetSharedMesh(tri);
+        auto* rb = go->AddComponent<Rigidbody>();
+        rb->mass = 0.1f;
+        rb->drag = rb->angularDrag = 0.5f;
+        rb->velocity = c.velocity;
+        rb->angularVelocity = c.spin;
+        frags.push_back(rb);
+    }
+    Run(4);
+    for (size_t i = 0; i < frags.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        Vec3 p = frags[i]->transform().position();
+        float ground = t->GetPosition().y + t->SampleHeight(p);
+        EXPECT_GT(p.y, ground) << "under the ground at " << p.y;
+        EXPECT_LT(p.y, ground + 1.2f) << "rests on it";
+    }
+}
+
 TEST_F(PhysicsTest, StillPairsAreKeptForTheEntryHooksSomebodyListensTo) {
     Physics::SetGravity(*world, {});
     MakeTerrain(65, {64, 20, 64}, 0.25f);  // ground at 5

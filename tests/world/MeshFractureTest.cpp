@@ -185,6 +185,27 @@ TEST_F(MeshFractureTest, FragmentsTumbleAndComeToRestOnTheGround) {
     }
 }
 
+TEST_F(MeshFractureTest, FragmentsOfAFootSunkInTheTerrainStartAboveIt) {
+    Terrain* t = MakeTerrain(65, {64, 20, 64}, 0.25f);  // ground at 5
+    // A tank standing with its foot 2 cm in the ground, as the town's models stand; the bottom
+    // face's fragments would start with their middle under the surface.
+    GameObject* go = Breakable("Tower", Mesh::Cube({4, 3, 4}), {30, 5 + 1.5f - 0.02f, 30});
+    auto* f = go->AddComponent<MeshFracture>();
+    f->jumlahPecahan = 60;
+    f->hancurOtomatis = false;
+    world->Step(DT);
+    f->HancurkanMesh();
+    auto frags = Named("MeshPecahan");
+    ASSERT_EQ(frags.size(), 60u);
+    int lifted = 0;
+    for (GameObject* p : frags) {
+        Vec3 at = p->transform.position();
+        EXPECT_GE(at.y, t->GetPosition().y + t->SampleHeight(at) + 0.049f);
+        lifted += std::fabs(at.y - 5.05f) < 1e-3f;
+    }
+    EXPECT_GT(lifted, 0) << "some came from the bottom face";
+}
+
 TEST_F(MeshFractureTest, FakeBreakUpThrowsSmallCubesThatGoAway) {
     GameObject* go = Breakable("Crate", Mesh::Cube(), {2, 5, 1});
     go->transform.SetLocalScale({2, 1, 3});

@@ -1,9 +1,31 @@
 #include "game/world/MeshFracture.h"
 
+#include <algorithm>
+
 #include "game/world/DebrisBudget.h"
 #include "platform/physics.h"
+#include "platform/terrain.h"
 
 namespace ct {
+
+namespace {
+// How far a fragment's centre starts above the ground at the least: more than half the thickness
+// the physics gives a flat hull.
+constexpr float GROUND_CLEARANCE = 0.05f;
+
+// The height of the terrain surface under `p`, if a terrain lies under it.
+bool GroundUnder(World& w, Vec3 p, float& height) {
+    for (Terrain* t : Terrain::activeTerrains(w)) {
+        const TerrainData* d = t->data();
+        if (!d) continue;
+        Vec3 corner = t->GetPosition(), size = d->size();
+        if (p.x < corner.x || p.z < corner.z || p.x > corner.x + size.x || p.z > corner.z + size.z) continue;
+        height = corner.y + t->SampleHeight(p);
+        return true;
+    }
+    return false;
+}
+}  // namespace
 
 void MeshFracture::Describe(Schema<MeshFracture>& s) {
     s.Field("waktuHancur", &MeshFracture::waktuHancur);
@@ -80,7 +102,12 @@ void MeshFracture::BuatPecahanDariTriangle(std::vector<Vec3> vertices, std::vect
     fragMesh->RecalculateBounds();
 
     GameObject* frag = world().CreateGameObject("MeshPecahan");
-    frag->transform.SetPositionAndRotation(transform().TransformPoint(m), transform().rotation());
+    Vec3 at = transform().TransformPoint(m);
+    // A triangle of the object's foot lies on the ground, or just under it: its fragment would
+    // start with its middle under the surface.
+    float ground = 0;
+    if (GroundUnder(world(), at, ground)) at.y = std::max(at.y, ground + GROUND_CLEARANCE);
+    frag->transform.SetPositionAndRotation(at, transform().rotation());
     auto* filter = frag->AddComponent<MeshFilter>();
     auto* renderer = frag->AddComponent<MeshRenderer>();
     auto* collider = frag->AddComponent<MeshCollider>();

@@ -1,4 +1,5 @@
-// The narrowphase of one pair, with a shortcut for trigger spheres lying across the terrain.
+// The narrowphase of one pair, with a shortcut for trigger spheres lying across the terrain, and
+// the rule that the ground only ever pushes up.
 //
 // A trigger only needs to know that it overlaps the ground, yet Bullet tests a sphere against every
 // height-field triangle under its box: a growing blast sphere tens of metres wide costs thousands of
@@ -8,6 +9,29 @@
 #include "PhysicsImpl.h"
 
 namespace ct {
+
+namespace {
+// A height field is only a surface to Bullet, so a thin body whose middle has gone under it (a
+// fragment tumbling edge first, a plate landing flat) gets contacts pushing it further down, and
+// falls through the ground. The ground is solid under its surface: a contact that would push a
+// body down is mirrored to push it up.
+bool GroundPushesUp(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int, const btCollisionObjectWrapper* w1, int,
+                    int) {
+    const ColRec* g0 = AsCollider(w0->getCollisionObject());
+    const ColRec* g1 = AsCollider(w1->getCollisionObject());
+    bool groundIsB = g1 && g1->terrain;
+    if (!groundIsB && !(g0 && g0->terrain)) return false;
+    // The normal on B points from B towards A: out of the ground when the ground is B.
+    float up = groundIsB ? cp.m_normalWorldOnB.y() : -cp.m_normalWorldOnB.y();
+    if (up >= 0) return false;
+    cp.m_normalWorldOnB.setY(-cp.m_normalWorldOnB.y());
+    return true;
+}
+const bool groundRuleInstalled = [] {
+    gContactAddedCallback = GroundPushesUp;
+    return true;
+}();
+}  // namespace
 
 bool PhysicsWorld::Impl::SphereCrossesTerrain(const ColRec* sphere, const ColRec* terrain, btVector3& surfacePoint,
                                               float& depth) const {

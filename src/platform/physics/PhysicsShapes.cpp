@@ -340,6 +340,8 @@ void PhysicsWorld::Impl::AddOwnObject(ColRec* r) {
     }
     r->obj->setCollisionShape(r->shape.get());
     int flags = btCollisionObject::CF_STATIC_OBJECT;
+    // The ground is solid under its surface: its contacts are checked as they are made (PhysicsNear).
+    if (r->terrain) flags |= btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK;
     if (r->trigger) flags = btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_NO_CONTACT_RESPONSE;
     r->obj->setCollisionFlags(flags);
     // Static colliders never count as active: only pairs with a moving side are looked at.
