@@ -2,9 +2,11 @@
 // can meet, the interstitial rule, and the edge cases of the front-ends.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "AdsFixture.h"
+#include "platform/ads/AdStandInCard.h"
 #include "platform/ui.h"
 
 namespace ct::test {
@@ -150,6 +152,48 @@ TEST_F(AdsTest, InterstitialGoesToAdMobWhenBothHaveOne) {
     // The slot is never cleared: AdMob stays first.
     priorityInterstitial->ShowInterstitial();
     EXPECT_EQ(Lines("[PriorityAds] Menampilkan AdMob Interstitial..."), 2);
+}
+
+// The game menu shows an interstitial and changes scene in the same click: the card is the
+// network's screen and stays up over the new scene; AdMob's keeps the clock stopped until it is
+// closed, though the front-end that showed it went with the old scene.
+TEST_F(AdsTest, InterstitialStaysUpAcrossTheSceneChangeThatFollowsIt) {
+    struct Row {
+        const char* name;
+        bool admobFills;
+        float clockWhileUp;
+        std::vector<std::string> lines;
+    };
+    const Row rows[] = {
+        {"AdMob", true, 0, {"[PriorityAds] Menampilkan AdMob Interstitial...", "AdMob Interstitial opened.", "AdMob Interstitial closed."}},
+        {"Unity Ads", false, 1, {"[PriorityAds] AdMob tidak siap, coba Unity Ads...", "Showing interstitial ad...", "Ad finished: SKIPPED"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TearDown();
+        SetUp();
+        std::filesystem::create_directories(dir / "scenes");
+        std::ofstream(dir / "scenes" / "Next.json") << R"({"objects": [{"name": "Next"}]})";
+        for (AdStandInBehaviour* b : {&admob(), &unity()}) b->defaults.viewer = AdViewer::Manual;
+        admob().defaults.fill = row.admobFills;
+        MakeAll();
+        Run(1);
+        Ref<GoogleAdsManager> front(google);
+        priorityInterstitial->ShowInterstitial();
+        world->LoadScene("scenes/Next.json");
+        Run(0.5f);
+        EXPECT_EQ(world->activeScene().name, "Next");
+        EXPECT_FALSE(front) << "the AdMob front-end lives as long as its scene";
+        GameObject* card = world->Find("AdStandIn Card");
+        ASSERT_NE(card, nullptr) << "the ad is still on screen in the new scene";
+        EXPECT_EQ(world->time.timeScale, row.clockWhileUp);
+        card->GetComponent<AdStandInCard>()->Close();
+        Run(0.2f);
+        EXPECT_FALSE(IsAdShowing(*world));
+        EXPECT_EQ(world->time.timeScale, 1);
+        for (auto& text : row.lines) EXPECT_TRUE(Has(text, LogLevel::Info)) << text;
+        EXPECT_EQ(Lines("Interstitial loaded."), row.admobFills ? 1 : 0) << "a gone front-end loads nothing more";
+    }
 }
 
 TEST_F(AdsTest, InterstitialFallsBackToUnityAdsAndReloadsAfterIt) {

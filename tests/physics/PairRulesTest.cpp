@@ -115,5 +115,55 @@ TEST_F(PhysicsTest, ATerrainWriteWakesFallingBodiesOnlyAndKinematicOnesSleepAgai
     EXPECT_EQ(physics.counts().awakeBodies, 0);
 }
 
+// Trigger spheres across the ground meet it once on entry, however they move or grow, and again
+// only after they have left it; one wholly under the surface does not touch it (the ground is its
+// surface). Terrain 64 × 64 m, flat at 5 m with an 8 m wide, 1.5 m deep pit round (40, 40).
+TEST_F(PhysicsTest, TriggerSpheresMeetTheGroundOncePerEntry) {
+    struct Case {
+        const char* name;
+        std::function<void(GameObject*, int)> move;  // frame 0..99
+        int entries;
+    } cases[] = {
+        {"growing from the ground, like a shock wave",
+         [](GameObject* g, int i) { g->transform.SetLocalScale(Vec3{1, 1, 1} * (0.01f + 0.8f * static_cast<float>(i))); }, 1},
+        {"growing from 6 m above the ground", [](GameObject* g, int i) {
+             g->transform.SetPosition({20, 11, 20});
+             g->transform.SetLocalScale(Vec3{1, 1, 1} * (0.01f + 0.5f * static_cast<float>(i)));
+         }, 1},
+        {"a car's sphere driven along the ground, over the pit's rim and through it", [](GameObject* g, int i) {
+             g->transform.SetPosition({20 + 0.4f * static_cast<float>(i), 5.9f, 40});
+             g->transform.SetLocalScale({3.2f, 3.2f, 3.2f});
+         }, 1},
+        {"a small sphere driven through the pit, leaving the ground over it",
+         [](GameObject* g, int i) { g->transform.SetPosition({20 + 0.4f * static_cast<float>(i), 5.9f, 40}); }, 2},
+        {"lifted clear and set down again", [](GameObject* g, int i) {
+             g->transform.SetPosition({20, i < 30 || i >= 60 ? 5.5f : 12.0f, 20});
+         }, 2},
+        {"wholly under the surface", [](GameObject* g, int) { g->transform.SetPosition({20, 2, 20}); }, 0},
+    };
+    Physics::SetGravity(*world, {});
+    Terrain* t = MakeTerrain(65, {64, 20, 64}, 0.25f);
+    HeightGrid pit(9, 9, 0.175f);
+    ASSERT_TRUE(t->data()->SetHeights(36, 36, pit));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameObject* g = world->CreateGameObject("Zone");
+        g->transform.SetPosition({20, 5, 20});
+        auto* sphere = g->AddComponent<SphereCollider>();
+        sphere->isTrigger = true;
+        sphere->radius = 1;
+        Rigidbody* rb = g->AddComponent<Rigidbody>();
+        rb->isKinematic = true;
+        auto* hears = g->AddComponent<Entries>();
+        for (int i = 0; i < 100; ++i) {
+            c.move(g, i);
+            world->Step(DT);
+        }
+        EXPECT_EQ(hears->triggers, c.entries);
+        world->Destroy(g);
+        world->Step(DT);
+    }
+}
+
 }  // namespace
 }  // namespace ct::test

@@ -59,10 +59,13 @@ TEST(AppFlow, FromTheFirstSplashToTheGameAndBackToTheMenu) {
 21.5 dump d/paused.json
 21.6 click "Game Menu Canvas/Menu Panel/Box/Main Menu"
 21.7 dump d/leaving.json
+22 click "AdStandIn Card/Backdrop/Close"
 25 dump d/back.json
 25.1 quit
 )");
-    int rc = RunGame("--headless --network lan --probe-url http://127.0.0.1:1/ --script run.txt", dir);
+    // The configuration's fetch fails at once (a closed port), whatever the machine's name
+    // service does, so the game's AdMob front-end has the offline identifiers by then.
+    int rc = RunGame("--headless --network lan --probe-url http://127.0.0.1:1/ --config-url http://127.0.0.1:1/ --script run.txt", dir);
     std::string err;
     {
         std::ifstream in(dir.File("stderr.txt"));
@@ -108,9 +111,85 @@ TEST(AppFlow, FromTheFirstSplashToTheGameAndBackToTheMenu) {
     EXPECT_EQ(*Field(paused, "Game Menu", "GameMenu", "open"), true);
     Json leaving = Dump(dir, "d/leaving.json");
     EXPECT_TRUE(Active(leaving, "Loader/Panel")) << "the kept loader shows its bar on the way back";
+    EXPECT_NE(Find(leaving, "AdStandIn Card"), nullptr) << "behind an interstitial, which the script closes";
     Json back = Dump(dir, "d/back.json");
     EXPECT_EQ(back["scene"], "MainMenu");
     EXPECT_EQ(Find(back, "Loader"), nullptr) << "the loader is gone after its one load";
+}
+
+// The game menu's Restart and Main Menu show an interstitial first, and the test card stays up
+// over the scene change. Started straight in the game, the ad front-ends are made before the
+// configuration has its identifiers, so the first Restart finds no ad; the restarted game's
+// AdMob front-end has the offline identifiers, so the next Restart and Main Menu get AdMob's ad,
+// which stops the clock: the restarted game waits behind it, and the menu comes only once the ad
+// is closed.
+TEST(AppFlow, GameMenuButtonsShowAnInterstitialThatOutlastsTheSceneChange) {
+    test::TempDir dir;
+    std::filesystem::create_directories(dir.File("d"));
+    dir.Write("ads.json", R"({"admob": {"initDelay": 0.1, "loadDelay": 0.2, "length": 30},
+                              "unity": {"initDelay": 0.1, "loadDelay": 0.2, "length": 30}})");
+    // The first Restart comes well after the configuration's fetch (to a closed port) has failed,
+    // so that the game it starts has the offline identifiers.
+    dir.Write("run.txt", R"(3 key Escape
+3.2 click "Game Menu Canvas/Menu Panel/Box/Restart"
+3.5 dump d/first.json
+4 key Escape
+4.2 click "Game Menu Canvas/Menu Panel/Box/Restart"
+5 dump d/restarted.json
+5.1 click "AdStandIn Card/Backdrop/Close"
+5.3 dump d/closed.json
+6 key Escape
+6.2 click "Game Menu Canvas/Menu Panel/Box/Main Menu"
+9 dump d/behind.json
+9.1 click "AdStandIn Card/Backdrop/Close"
+11 dump d/menu.json
+11.1 quit
+)");
+    int rc = RunGame("--headless --scene MainGame --config-url http://127.0.0.1:1/ --ads-standin ads.json --script run.txt", dir);
+    std::string err;
+    {
+        std::ifstream in(dir.File("stderr.txt"));
+        err.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    ASSERT_EQ(rc, 0) << err;
+    auto count = [&](const std::string& text) {
+        int n = 0;
+        for (size_t at = err.find(text); at != std::string::npos; at = err.find(text, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count("[PriorityAds] Tidak ada iklan yang siap ditampilkan."), 1) << err;
+    EXPECT_EQ(count("[PriorityAds] Menampilkan AdMob Interstitial..."), 2);
+    EXPECT_EQ(count("AdMob Interstitial opened."), 2);
+    EXPECT_EQ(count("AdMob Interstitial closed."), 2);
+
+    Json first = Dump(dir, "d/first.json");
+    EXPECT_EQ(first["scene"], "MainGame");
+    EXPECT_EQ(Find(first, "AdStandIn Card"), nullptr);
+    EXPECT_FALSE(Active(first, "Game Menu Canvas/Menu Panel")) << "restarted without an ad";
+    Json restarted = Dump(dir, "d/restarted.json");
+    EXPECT_EQ(restarted["scene"], "MainGame");
+    EXPECT_NE(Find(restarted, "AdStandIn Card"), nullptr) << "the ad is up over the restarted game";
+    EXPECT_FALSE(Active(restarted, "Game Menu Canvas/Menu Panel"));
+    EXPECT_EQ(restarted["timeScale"], 0) << "and the new game waits behind it";
+    Json closed = Dump(dir, "d/closed.json");
+    EXPECT_EQ(Find(closed, "AdStandIn Card"), nullptr);
+    EXPECT_EQ(closed["timeScale"], 1);
+
+    Json behind = Dump(dir, "d/behind.json");
+    EXPECT_EQ(behind["scene"], "MainGame") << "the menu waits for AdMob's ad to be closed";
+    EXPECT_NE(Find(behind, "AdStandIn Card"), nullptr);
+    EXPECT_EQ(behind["timeScale"], 0);
+    // Each game scene brings a loader that stays until it has served a load; the newest serves.
+    std::string shown;
+    for (auto& o : behind["objects"])
+        if (o["path"] == "Loader/Panel/Text" && o["activeInHierarchy"].get<bool>())
+            for (auto& c : o["components"])
+                if (c["type"] == "Text") shown = c["fields"]["text"];
+    EXPECT_EQ(shown, "Loading 100%") << "the loader waits at the end of its bar";
+    Json menu = Dump(dir, "d/menu.json");
+    EXPECT_EQ(menu["scene"], "MainMenu");
+    EXPECT_EQ(Find(menu, "AdStandIn Card"), nullptr);
+    EXPECT_EQ(menu["timeScale"], 1);
 }
 
 TEST(AppFlow, OfflineTheFirstSplashWaitsWithItsNotice) {

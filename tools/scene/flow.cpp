@@ -87,7 +87,12 @@ J OfflineNotice(const std::string& name, const std::string& tag = "") {
     return n;
 }
 // Says what the route report is when it is forced on the command line.
-J RouteNote() { return Obj("Route Note", {At(0.5f, 0, 0, 22, 1200, 28), Txt("", 16, C4(1, 1, 0.7f, 0.9f)), Comp("NetworkRouteNote")}); }
+// On a dark pill, so that it reads on the light studio card as on the dark splashes.
+J RouteNote() {
+    J note = Obj("Route Note", {At(0.5f, 0, 0, 26, 780, 34), Img("", C4(0, 0, 0, 0.6f), false, 14), Comp("NetworkRouteNote")});
+    Child(note, Label("Text", "", 16, Fill(), C4(1, 1, 0.75f)));
+    return note;
+}
 
 J SceneDoc(const std::string& comment, J objects) { return J{{"comment", comment}, {"objects", std::move(objects)}}; }
 
@@ -146,7 +151,8 @@ J SplashLogo() {
 }
 
 J LoadingPanel(const std::string& root, bool facts) {
-    J panel = Obj("Loading Panel", {Fill(), Img("", C4(0.04f, 0.05f, 0.09f, 0.96f))});
+    // Opaque: the scene's own title would show through behind the bar and its percentage.
+    J panel = Obj("Loading Panel", {Fill(), Img("", C4(0.04f, 0.05f, 0.09f, 1))});
     Child(panel, Label("Heading", "LOADING", 44, At(0.5f, 0.5f, 0, 150, 800, 60), C4(1, 0.78f, 0.35f), true));
     Child(panel, Bar("Bar", root + "/Loading Panel/Bar", At(0.5f, 0.5f, 0, 40, 820, 44), C4(0.3f, 0.85f, 0.35f)));
     Child(panel, Label("Percent", "0%", 30, At(0.5f, 0.5f, 0, -18, 300, 44), C4(1, 1, 1), true));
@@ -274,12 +280,18 @@ std::vector<J> GameMenuObjects() {
     J canvas = Canvas("Game Menu Canvas", 10);
     auto click = [](J call) { return J::array({Call("Game Menu", "GameManager", "Click_Sound"), std::move(call)}); };
     // Leaving the scene from the pause menu: the clock runs again first, so that the loader's
-    // timed steps go on.
+    // timed steps go on; then an interstitial. The ad's card is the network's screen and stays up
+    // over the scene change; an AdMob ad stops the clock, so the way back to the menu waits behind
+    // it at 100 % until it is closed, and a restarted game starts when it is.
     auto leave = [](J call) {
-        return J::array({Call("Game Menu", "GameManager", "Click_Sound"), Call("Game Menu", "GameMenu", "Resume"), std::move(call)});
+        return J::array({Call("Game Menu", "GameManager", "Click_Sound"), Call("Game Menu", "GameMenu", "Resume"),
+                         Call("PriorityInterstitialManager", "PriorityInterstitialManager", "ShowInterstitial"), std::move(call)});
     };
-    Child(canvas, Btn("Pause Button", "⏸", Rect(0.5f, 1, 0.5f, 1, 0.5f, 1, 0, -14, 72, 60), "ui_button",
-                      click(Call("Game Menu", "GameMenu", "Pause")), false));
+    // The pause button sits with the game's own controls, under the game's panels (the bomb
+    // chooser's title is where it is); the pause menu itself is over everything of the game.
+    J pauseCanvas = Canvas("Pause Canvas", -1);
+    Child(pauseCanvas, Btn("Pause Button", "⏸", Rect(0.5f, 1, 0.5f, 1, 0.5f, 1, 0, -14, 72, 60), "ui_button",
+                           click(Call("Game Menu", "GameMenu", "Pause")), false));
     J panel = Obj("Menu Panel", {Fill(), Img("", C4(0, 0, 0, 0.55f))});
     J box = Obj("Box", {At(0.5f, 0.5f, 0, 0, 460, 420), Img("ui_panel")});
     Child(box, Label("Title", "PAUSED", 44, At(0.5f, 1, 0, -50, 420, 60), C4(1, 1, 1), true));
@@ -302,8 +314,8 @@ std::vector<J> GameMenuObjects() {
     J manager = Obj("Game Menu", {Comp("GameManager", {{"clickSound", "Game Menu"}}),
                                   Comp("AudioSource", {{"clip", "sounds/ui_click.wav"}, {"playOnAwake", false}}),
                                   Comp("GameMenu", {{"menuPanel", "Game Menu Canvas/Menu Panel"},
-                                                    {"pauseButton", "Game Menu Canvas/Pause Button"}})});
-    return {canvas, loader, manager};
+                                                    {"pauseButton", "Pause Canvas/Pause Button"}})});
+    return {pauseCanvas, canvas, loader, manager};
 }
 
 bool WriteScenes(const fs::path& assets, const SceneHook& hook) {

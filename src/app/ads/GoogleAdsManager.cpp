@@ -49,30 +49,37 @@ void GoogleAdsManager::Start() {
     });
 }
 
+void GoogleAdsManager::WatchScreen(AdMobFullScreenAd& ad, const std::string& format, void (GoogleAdsManager::*reload)()) {
+    Ref<GoogleAdsManager> self(this);
+    World* w = &world();
+    FrameThreadQueue::Poster post = poster;
+    ad.OnAdFullScreenContentOpened([post, w, format] {
+        post.Post([w, format] {
+            w->log.Info("AdMob " + format + " opened.");
+            w->time.timeScale = 0;
+        });
+    });
+    ad.OnAdFullScreenContentClosed([post, w, self, format, reload] {
+        post.Post([w, self, format, reload] {
+            w->log.Info("AdMob " + format + " closed.");
+            w->time.timeScale = 1;
+            if (self) (self.get()->*reload)();
+        });
+    });
+}
+
 void GoogleAdsManager::LoadInterstitial() {
     auto later = OnFrameThread();
     AdRequest request;
     world().GetService<AdMob>().LoadInterstitial(interstitialUnitId, request,
         [later](std::shared_ptr<AdMobInterstitialAd> ad, std::shared_ptr<AdMobLoadError> error) {
-            later([later, ad, error](GoogleAdsManager& m) {
+            later([ad, error](GoogleAdsManager& m) {
                 if (error || !ad) {
                     m.log().Error("Interstitial load failed: " + (error ? error->ToString() : std::string()));
                     return;
                 }
                 m.interstitialAd = ad;
-                ad->OnAdFullScreenContentOpened([later] {
-                    later([](GoogleAdsManager& m) {
-                        m.log().Info("AdMob Interstitial opened.");
-                        m.world().time.timeScale = 0;
-                    });
-                });
-                ad->OnAdFullScreenContentClosed([later] {
-                    later([](GoogleAdsManager& m) {
-                        m.log().Info("AdMob Interstitial closed.");
-                        m.world().time.timeScale = 1;
-                        m.LoadInterstitial();
-                    });
-                });
+                m.WatchScreen(*ad, "Interstitial", &GoogleAdsManager::LoadInterstitial);
                 m.log().Info("Interstitial loaded.");
             });
         });
@@ -83,25 +90,13 @@ void GoogleAdsManager::LoadRewarded() {
     AdRequest request;
     world().GetService<AdMob>().LoadRewarded(rewardedUnitId, request,
         [later](std::shared_ptr<AdMobRewardedAd> ad, std::shared_ptr<AdMobLoadError> error) {
-            later([later, ad, error](GoogleAdsManager& m) {
+            later([ad, error](GoogleAdsManager& m) {
                 if (error || !ad) {
                     m.log().Error("Rewarded load failed: " + (error ? error->ToString() : std::string()));
                     return;
                 }
                 m.rewardedAd = ad;
-                ad->OnAdFullScreenContentOpened([later] {
-                    later([](GoogleAdsManager& m) {
-                        m.log().Info("AdMob Rewarded opened.");
-                        m.world().time.timeScale = 0;
-                    });
-                });
-                ad->OnAdFullScreenContentClosed([later] {
-                    later([](GoogleAdsManager& m) {
-                        m.log().Info("AdMob Rewarded closed.");
-                        m.world().time.timeScale = 1;
-                        m.LoadRewarded();
-                    });
-                });
+                m.WatchScreen(*ad, "Rewarded", &GoogleAdsManager::LoadRewarded);
                 m.log().Info("Rewarded loaded.");
             });
         });

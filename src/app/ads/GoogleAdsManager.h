@@ -41,6 +41,11 @@ public:
 private:
     // Runs `work` on the frame thread if this front-end still exists then.
     std::function<void(std::function<void(GoogleAdsManager&)>)> OnFrameThread();
+    // The opened and closed notifications of a loaded ad. The clock they stop and restart is the
+    // whole game's, and the ad stays on screen when a scene change takes this front-end away (a
+    // game-menu button shows an interstitial and leaves the scene in one click), so they set it
+    // whether or not the front-end is still there; only the next load is the front-end's own.
+    void WatchScreen(AdMobFullScreenAd& ad, const std::string& format, void (GoogleAdsManager::*reload)());
     FrameThreadQueue::Poster poster;
 };
 

@@ -6,7 +6,7 @@ namespace ct {
 
 void NetworkRouteNote::Start() {
     const std::string& note = world().GetService<Connectivity>().forcedRouteNote();
-    if (Text* t = GetComponent<Text>()) t->text = note.empty() ? "" : "ⓘ " + note;
+    if (Text* t = gameObject()->GetComponentInChildren<Text>()) t->text = note.empty() ? "" : "🌐 " + note;
     if (note.empty()) gameObject()->SetActive(false);
 }
 

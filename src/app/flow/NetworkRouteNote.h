@@ -1,5 +1,5 @@
 // Tells the player when the route report is not the device's own: with `--network` forcing it,
-// its label says so; otherwise the label is hidden.
+// its label (the object's own text or its child's) says so; otherwise the object is hidden.
 #pragma once
 
 #include "platform/ui.h"

@@ -204,6 +204,7 @@ void WriteDump(World& w, const std::string& path) {
     Json doc;
     doc["scene"] = w.activeScene().name;
     doc["time"] = w.time.time;
+    doc["timeScale"] = w.time.timeScale;
     doc["frame"] = w.time.frameCount;
     Json objs = Json::array();
     SaveContext sc{w};

@@ -98,13 +98,20 @@ public:
     PhysicsWorld::Impl& impl;
 };
 
+// Bullet's dispatcher with a way back to the service, for the service's own near callback.
+class Dispatcher : public btCollisionDispatcher {
+public:
+    Dispatcher(btCollisionConfiguration* config, PhysicsWorld::Impl& i) : btCollisionDispatcher(config), impl(i) {}
+    PhysicsWorld::Impl& impl;
+};
+
 struct PhysicsWorld::Impl {
     explicit Impl(World& w, PhysicsWorld& s);
     ~Impl();
     World& world;
     PhysicsWorld& service;
     btDefaultCollisionConfiguration config;
-    btCollisionDispatcher dispatcher{&config};
+    Dispatcher dispatcher{&config, *this};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
     btDiscreteDynamicsWorld dyn{&dispatcher, &broadphase, &solver, &config};
@@ -142,6 +149,8 @@ struct PhysicsWorld::Impl {
     void OnTerrainWrite(ColRec* r, const TerrainRect& rect);
 
     // Contacts.
+    static void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& d, const btDispatcherInfo& info);
+    bool SphereCrossesTerrain(const ColRec* sphere, const ColRec* terrain, btVector3& surfacePoint, float& depth) const;
     ColRec* ColliderAt(const btCollisionObject* o, const btVector3& point) const;
     void CollectAndDeliver();
 

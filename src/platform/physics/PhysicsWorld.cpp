@@ -85,6 +85,7 @@ PhysicsWorld::Impl::Impl(World& w, PhysicsWorld& s) : world(w), service(s) {
     dyn.setGravity(ToBt(gravity));
     dyn.getPairCache()->setOverlapFilterCallback(&filter);
     dyn.setForceUpdateAllAabbs(false);
+    dispatcher.setNearCallback(&Impl::NearCallback);
 }
 
 PhysicsWorld::Impl::~Impl() {
