@@ -88,14 +88,15 @@ TEST_F(LaserDestroyerTest, HeldOnTheGroundItDeepensItsCraterEveryFrameUntilTheBo
 TEST_F(LaserDestroyerTest, EachGroundHitSoundsAndSpawnsAnExplosionThatLastsAFrame) {
     MakeGround();
     auto sizzle = Beep("sizzle", 0.2f);
-    MakeLaser(32.5f, 40.5f, [&](LaserDestroyer* d) { d->groundHitSound = sizzle; });
+    LaserDestroyer* laser = MakeLaser(32.5f, 40.5f, [&](LaserDestroyer* d) { d->groundHitSound = sizzle; });
     world->Step(DT);
     EXPECT_EQ(Count("Laser Flash"), 1);
     ASSERT_EQ(Count("OneShotAudio"), 1);
-    GameObject* shot = world->Find("OneShotAudio");
+    Ref<GameObject> shot = world->Find("OneShotAudio");
     auto* src = shot->GetComponent<AudioSource>();
-    EXPECT_EQ(src->clip, sizzle);
-    EXPECT_EQ(src->volume, 2);
+    ASSERT_EQ(src->voices().size(), 1u);
+    EXPECT_EQ(src->voices()[0].clip, sizzle);
+    EXPECT_EQ(src->volume * src->voices()[0].volumeScale, 2);
     EXPECT_EQ(src->spatialBlend, 1);
     EXPECT_EQ(src->minDistance, 1);
     EXPECT_EQ(src->maxDistance, 50);
@@ -104,9 +105,36 @@ TEST_F(LaserDestroyerTest, EachGroundHitSoundsAndSpawnsAnExplosionThatLastsAFram
     EXPECT_EQ(fx->transform.rotation(), Quat::Identity());
     world->Step(DT);
     EXPECT_EQ(Count("Laser Flash"), 1) << "the last frame's copy is gone, this frame's is new";
-    EXPECT_EQ(Count("OneShotAudio"), 2) << "one more sound per frame";
+    EXPECT_EQ(src->playingVoiceCount(), 2) << "one more sound per frame, on the same object";
     Run(0.5f);
-    EXPECT_LE(Count("OneShotAudio"), 13) << "each removed after the clip's 0.2 s";
+    EXPECT_EQ(Count("OneShotAudio"), 1);
+    EXPECT_LE(src->playingVoiceCount(), 13) << "each voice ends after the clip's 0.2 s";
+    EXPECT_GE(src->playingVoiceCount(), 11);
+    // The laser goes: what it started plays to its end, then the sound object goes too.
+    world->Destroy(laser->gameObject());
+    world->Step(DT);
+    EXPECT_TRUE(shot);
+    Run(0.25f);
+    EXPECT_FALSE(shot);
+}
+
+TEST_F(LaserDestroyerTest, APartLyingInTheBeamIsRemovedTenSecondsAfterItWasFirstCaughtWithOneRemovalPending) {
+    MakeGround();
+    // A loose block on the ground under the beam: set free, it stays in the ray frame after frame.
+    Ref<GameObject> block = Part("Block", {32.5f, 5.5f, 40.5f}, true);
+    MakeLaser(32.5f, 40.5f, [](LaserDestroyer* d) {
+        d->explosionPrefab = {};
+        d->explosionForce = 1;
+    });
+    world->Step(DT);
+    double caught = world->time.time;
+    size_t pending = world->pendingRemovalCount();
+    EXPECT_GE(pending, 1u);
+    Run(5);
+    ASSERT_TRUE(block);
+    EXPECT_EQ(world->pendingRemovalCount(), pending) << "asked again every frame, the first removal stands alone";
+    ASSERT_TRUE(RunUntil([&] { return !block; }, 6));
+    EXPECT_NEAR(world->time.time - caught, 10, 2 * DT);
 }
 
 TEST_F(LaserDestroyerTest, AnUntaggedHitDoesNothingAtAll) {

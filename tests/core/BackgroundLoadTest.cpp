@@ -145,6 +145,48 @@ TEST_F(BackgroundLoad, TheLoadersChecksHoldWhenTheSceneIsBuiltOverFrames) {
     }
 }
 
+// The templates a scene names are built a slice at a time before its objects, so that an object
+// naming many does not build them all in one frame; a broken one is still reported as a load at
+// once reports it.
+TEST_F(BackgroundLoad, TemplatesAreBuiltInSlicesOfTheirOwnAndABrokenOneIsReportedAsAtOnce) {
+    dir.Write("templates/a.json", R"({"name": "A", "components": [{"type": "Recorder", "fields": {"label": "a"}}]})");
+    dir.Write("templates/b.json", R"({"name": "B", "components": [{"type": "Recorder", "fields": {"label": "b"}}]})");
+    dir.Write("scenes/Next.json", R"({"objects": [{"name": "Props", "children": [{"template": "templates/a.json"},
+                                                                              {"template": "templates/b.json"}]}]})");
+    w->sceneLoadSliceSeconds = 0;
+    auto op = w->LoadSceneAsync("Next");
+    op->allowSceneActivation = false;
+    ASSERT_TRUE(w->AwaitSceneReads(std::chrono::seconds(20)));
+    w->Step(DT);
+    int built = w->assets.Contains(typeid(TemplateAsset), "templates/a.json") + w->assets.Contains(typeid(TemplateAsset), "templates/b.json");
+    EXPECT_EQ(built, 1) << "one template in the first slice";
+    EXPECT_FLOAT_EQ(op->progress, 0.6f) << "no object yet";
+    ASSERT_GE(StepUntilProgress(*op, 0.9f), 0);
+    op->allowSceneActivation = true;
+    w->Step(DT);
+    EXPECT_EQ(hooks.Count("a.Awake") + hooks.Count("b.Awake"), 2u);
+
+    dir.Write("templates/bad.json", R"({"name": "Bad", "components": [{"type": "Recorder", "fields": {"speed": "fast"}}]})");
+    dir.Write("scenes/Broken.json", R"({"objects": [{"name": "Props", "children": [{"template": "templates/bad.json"}]}]})");
+    w->log.Clear();
+    std::string atOnce;
+    try {
+        w->LoadSceneNow("scenes/Broken.json");
+    } catch (const LoadError& e) {
+        atOnce = e.what();
+    }
+    ASSERT_NE(atOnce.find("speed"), std::string::npos) << atOnce;
+    w->log.Clear();
+    auto broken = w->LoadSceneAsync("scenes/Broken.json");
+    ASSERT_TRUE(w->AwaitSceneReads(std::chrono::seconds(20)));
+    for (int i = 0; i < 20 && !broken->isDone; ++i) w->Step(DT);
+    EXPECT_TRUE(broken->isDone);
+    EXPECT_EQ(w->activeScene().name, "Next");
+    bool same = false;
+    for (const LogEntry& e : w->log.Entries()) same |= e.level == LogLevel::Error && e.text == atOnce;
+    EXPECT_TRUE(same) << atOnce << " | " << (w->log.Entries().empty() ? std::string("no log") : w->log.Entries().back().text);
+}
+
 TEST_F(BackgroundLoad, AnOrdinaryLoadDoesNotWaitForAHeldBackgroundLoad) {
     dir.Write("scenes/Next.json", R"({"objects":[{"name":"InNext"}]})");
     dir.Write("scenes/Other.json", R"({"objects":[{"name":"InOther"}]})");

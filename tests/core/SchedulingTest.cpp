@@ -135,6 +135,35 @@ TEST(TimeScale, ZeroStopsSequencesCallsAndRemovalsOneResumes) {
     EXPECT_FALSE(doomedRef);
 }
 
+TEST(DelayedRemoval, AskedAgainTheEarliestTimeHoldsAndOneRemovalWaits) {
+    struct Case {
+        const char* name;
+        float first, again;  // delays asked at time 0, then every frame
+        double removedAt;
+    } cases[] = {
+        {"later asks change nothing", 1.0f, 3.0f, 1.0},
+        {"an earlier ask brings it forward", 3.0f, 1.0f, 1.0},
+        {"the same delay asked every frame keeps the first", 1.0f, 1.0f, 1.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        World w(QuietWorld());
+        Ref<GameObject> doomed = w.CreateGameObject("doomed");
+        w.Destroy(doomed.get(), c.first);
+        w.Destroy(doomed.get(), c.again);
+        size_t pending = w.pendingRemovalCount();
+        EXPECT_LE(pending, 2u);
+        double removedAt = -1;
+        for (int i = 0; i < 300 && removedAt < 0; ++i) {
+            if (doomed && c.again == c.first) w.Destroy(doomed.get(), c.again);
+            w.Step(0.01f);
+            if (!doomed) removedAt = w.time.time;
+            else EXPECT_LE(w.pendingRemovalCount(), pending);
+        }
+        EXPECT_NEAR(removedAt, c.removedAt, 0.015);
+    }
+}
+
 TEST(ScheduledCalls, RunOnceAfterTheDelayAndAreDroppedWithTheirTarget) {
     World w(QuietWorld());
     GameObject* go = w.CreateGameObject("r");

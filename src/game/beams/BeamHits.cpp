@@ -23,20 +23,25 @@ void StructureBlast::Apply(World& w, Vec3 point) const {
     }
 }
 
-GameObject* OneShotSound::Play(World& w, const std::shared_ptr<AudioClip>& clip, Vec3 position, float volume) const {
-    if (!clip) return nullptr;
+AudioSource* OneShotSound::Make(World& w, Vec3 position) const {
     GameObject* go = w.CreateGameObject("OneShotAudio");
     go->transform.SetPosition(position);
     AudioSource* src = go->AddComponent<AudioSource>();
     src->playOnAwake = false;
-    src->clip = clip;
-    src->volume = volume;
     src->spatialBlend = spatialBlend;
     if (minDistance >= 0) src->minDistance = minDistance;
     if (maxDistance >= 0) src->maxDistance = maxDistance;
+    return src;
+}
+
+GameObject* OneShotSound::Play(World& w, const std::shared_ptr<AudioClip>& clip, Vec3 position, float volume) const {
+    if (!clip) return nullptr;
+    AudioSource* src = Make(w, position);
+    src->clip = clip;
+    src->volume = volume;
     src->Play();
-    w.Destroy(go, clip->length);
-    return go;
+    w.Destroy(src->gameObject(), clip->length);
+    return src->gameObject();
 }
 
 }  // namespace ct

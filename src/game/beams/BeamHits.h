@@ -29,6 +29,9 @@ struct OneShotSound {
     float minDistance = -1;
     float maxDistance = -1;
     GameObject* Play(World& w, const std::shared_ptr<AudioClip>& clip, Vec3 position, float volume) const;
+    // The same "OneShotAudio" object and source, silent and kept: for a caller that plays its
+    // one-shots on it and removes it itself.
+    AudioSource* Make(World& w, Vec3 position) const;
 };
 
 }  // namespace ct

@@ -1,5 +1,7 @@
 #include "game/beams/LaserDestroyer.h"
 
+#include <algorithm>
+
 #include "game/beams/BeamHits.h"
 #include "game/beams/EGA_Laser.h"
 #include "game/world/TerrainDeformer.h"
@@ -27,6 +29,7 @@ void LaserDestroyer::Describe(Schema<LaserDestroyer>& s) {
     s.Field("jangkauan", &LaserDestroyer::jangkauan);
     s.Private("laser", &LaserDestroyer::laser);
     s.Private("terrainDeformer", &LaserDestroyer::terrainDeformer);
+    s.Private("hitVoice", &LaserDestroyer::hitVoice);
     s.Operation("SpawnExplosion", &LaserDestroyer::SpawnExplosion);
     s.Operation("PlayClipAtPointCustom", &LaserDestroyer::PlayClipAtPointCustom);
 }
@@ -65,7 +68,20 @@ void LaserDestroyer::SpawnExplosion(Vec3 pos) {
 }
 
 void LaserDestroyer::PlayClipAtPointCustom(std::shared_ptr<AudioClip> clip, Vec3 position, float volume) {
-    HIT_SOUND.Play(world(), clip, position, volume);
+    if (!clip) return;
+    AudioSource* src = hitVoice.get();
+    if (!src) {
+        src = HIT_SOUND.Make(world(), position);
+        hitVoice = src;
+    }
+    src->transform().SetPosition(position);
+    src->PlayOneShot(clip, volume);
+    hitVoiceEnds = std::max(hitVoiceEnds, world().time.time + static_cast<double>(clip->length));
+}
+
+void LaserDestroyer::OnDestroy() {
+    if (AudioSource* src = hitVoice.get())
+        world().Destroy(src->gameObject(), static_cast<float>(std::max(0.0, hitVoiceEnds - world().time.time)));
 }
 
 CT_COMPONENT(LaserDestroyer)

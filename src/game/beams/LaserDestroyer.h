@@ -31,13 +31,20 @@ public:
     void Awake() override;
     void Update() override;
     void SpawnExplosion(Vec3 pos);
-    // A fully 3-D one-shot between 1 and 50 units (see OneShotSound).
+    // A fully 3-D one-shot between 1 and 50 units, from the laser's own "OneShotAudio" object
+    // moved to `position`: a beam resting on the ground sounds every frame, and a new object a
+    // frame for each beam only to be removed again is pure churn. Each call still starts its own
+    // voice, so the overlapping hits sound as before.
     void PlayClipAtPointCustom(std::shared_ptr<AudioClip> clip, Vec3 position, float volume);
+    // The sound object outlives the laser by what it still has to play.
+    void OnDestroy() override;
     static void Describe(Schema<LaserDestroyer>& s);
 
 private:
     Ref<EGA_Laser> laser;
     Ref<TerrainDeformer> terrainDeformer;
+    Ref<AudioSource> hitVoice;
+    double hitVoiceEnds = 0;  // game time at which the last hit sound started ends
 };
 
 }  // namespace ct

@@ -143,6 +143,8 @@ bool BackgroundSceneLoad::Advance(std::chrono::steady_clock::time_point deadline
             scene_ = world_.NewScene(path_);
             scene_->isLoaded = false;
             build_ = std::make_unique<SceneBuild>(world_, std::move(doc), path_, *scene_);
+            for (auto& [p, d] : documents_)
+                if (p.starts_with("templates/") && !world_.assets.Contains(typeid(TemplateAsset), p)) templates_.push_back(p);
             stage_ = 1;
             op_->progress = 0.6f;
         }
@@ -152,6 +154,18 @@ bool BackgroundSceneLoad::Advance(std::chrono::steady_clock::time_point deadline
                 ~DocumentsInUse() { a.prefetchedDocuments = nullptr; }
             } inUse{world_.assets};
             world_.assets.prefetchedDocuments = &documents_;
+            // The templates the scene names are built first, one at a time: an object naming a
+            // dozen (a bomb catalogue) would otherwise build them all within its own step. One
+            // that fails is left to the object that names it, which reports it with its field.
+            while (!templates_.empty()) {
+                std::string t = std::move(templates_.back());
+                templates_.pop_back();
+                try {
+                    world_.assets.Load<TemplateAsset>(t);
+                } catch (const std::exception&) {
+                }
+                if (objectLimit <= 0 && std::chrono::steady_clock::now() >= deadline) return false;
+            }
             // At least one object a frame, however little time is left.
             bool more = build_->built() < build_->total();
             int n = 0;

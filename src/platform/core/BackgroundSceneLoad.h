@@ -3,8 +3,9 @@
 // The work and what the operation's progress says of it:
 //   0.0 - 0.6  worker thread: reads and parses the scene file and every template and material file
 //              it names, then reads and decodes the meshes, pictures and sounds they name, by bytes;
-//   0.6 - 0.85 frame thread, a slice per frame: the decoded assets go into the world's cache and the
-//              scene's objects are built one root after another (inactive, in a scene of their own);
+//   0.6 - 0.85 frame thread, a slice per frame: the decoded assets go into the world's cache, the
+//              templates the scene names are built one by one, and the scene's objects one root
+//              after another (inactive, in a scene of their own);
 //   0.85 - 0.9 frame thread, a slice per frame: the services prepare what they need (GPU uploads);
 //   0.9        ready: held there until activation is allowed; the switch then happens at the end of
 //              that frame and the operation reports done.
@@ -65,6 +66,7 @@ private:
     std::unique_ptr<Scene> scene_;
     std::vector<GameObject*> roots_;
     std::unique_ptr<SceneBuild> build_;
+    std::vector<std::string> templates_;  // named by the scene, still to be built
     bool failed_ = false;
     int stage_ = 0;  // 0 reading, 1 building, 2 preparing, 3 ready
 

@@ -47,6 +47,7 @@ protected:
     Handle handle_{};
     int64_t instanceId_ = 0;
     bool destroying_ = false;
+    double removalDue_ = 1e300;  // the earliest delayed removal asked for, if any
 };
 
 Object* ResolveHandle(const World* world, Handle h);

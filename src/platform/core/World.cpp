@@ -277,7 +277,12 @@ void World::Destroy(Object* o, float delay) {
     if (!o || o->world_ != this) return;
     if (dynamic_cast<Transform*>(o)) o = static_cast<Transform*>(o)->gameObject();
     if (delay > 0) {
-        delayedDestroys_.push_back({time.time + delay, o->handle()});
+        // The earliest removal asked for wins; a later one would only be dropped when it came due,
+        // and callers that ask again every frame would grow the list without end.
+        double due = time.time + delay;
+        if (o->destroying_ || due >= o->removalDue_) return;
+        o->removalDue_ = due;
+        delayedDestroys_.push_back({due, o->handle()});
         return;
     }
     if (o->destroying_) return;

@@ -154,9 +154,11 @@ public:
     GameObject* Instantiate(const Template& t, Vec3 position, Quat rotation, Transform* parent = nullptr);
     GameObject* Instantiate(const Template& t, Transform* parent = nullptr);
     GameObject* Instantiate(GameObject* original, Vec3 position, Quat rotation, Transform* parent = nullptr);
-    // Removal at the end of the frame, or after `delay` seconds of game time. Destroying a game
-    // object takes its children and components with it.
+    // Removal at the end of the frame, or after `delay` seconds of game time (asked again, the
+    // earliest time holds). Destroying a game object takes its children and components with it.
     void Destroy(Object* o, float delay = 0);
+    // Delayed removals waiting for their time.
+    size_t pendingRemovalCount() const { return delayedDestroys_.size(); }
     void Destroy(const Ref<GameObject>& o, float delay = 0) { if (o) Destroy(o.get(), delay); }
     void DontDestroyOnLoad(GameObject* go);
 
