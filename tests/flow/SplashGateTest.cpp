@@ -1,6 +1,8 @@
 // The splash gates and the no-internet notices.
 #include "FlowFixture.h"
 #include "app/flow/SimpleInternetController.h"
+#include "platform/ads.h"
+#include "platform/ads/AdStandInCard.h"
 #include "support/LoopbackHttpServer.h"
 
 namespace ct::test {
@@ -82,6 +84,38 @@ TEST_F(Gates, TheBackKeyQuitsOnlineOrOffline) {
         Step();
         EXPECT_TRUE(w->quitRequested()) << (online ? "online" : "offline");
     }
+}
+
+// While an ad's card is up the back key is the ad's: the menu does not quit and the game's menu
+// does not open under it; once it is closed the key is the game's again.
+TEST_F(Gates, TheBackKeyWaitsWhileAnAdIsUp) {
+    Scene("Menu", R"([{"name": "Ctl", "components": [{"type": "SimpleInternetController"}]},
+                      {"name": "Panel", "active": false},
+                      {"name": "Game", "components": [{"type": "GameMenu", "fields": {"menuPanel": "Panel"}}]}])");
+    w->LoadSceneNow("scenes/Menu.json");
+    Step();
+    AdMob& admob = w->GetService<AdMob>();
+    admob.behaviour().defaults.loadDelay = 0;
+    admob.behaviour().defaults.viewer = AdViewer::Manual;
+    std::shared_ptr<AdMobInterstitialAd> ad;
+    admob.LoadInterstitial("unit", AdRequest{}, [&](std::shared_ptr<AdMobInterstitialAd> a, std::shared_ptr<AdMobLoadError>) { ad = a; });
+    for (int i = 0; i < 5 && !ad; ++i) Step();
+    ASSERT_TRUE(ad);
+    ad->Show();
+    Step();
+    ASSERT_TRUE(IsAdShowing(*w));
+    PressEscape();
+    Step();
+    EXPECT_FALSE(w->quitRequested());
+    EXPECT_FALSE(Path("Panel")->activeSelf());
+    w->GetService<Input>().QueueKey(Key::Escape, false);
+    w->Find("AdStandIn Card")->GetComponent<AdStandInCard>()->Close();
+    Step();
+    ASSERT_FALSE(IsAdShowing(*w));
+    PressEscape();
+    Step();
+    EXPECT_TRUE(w->quitRequested());
+    EXPECT_TRUE(Path("Panel")->activeSelf());
 }
 
 class Notices : public FlowTest {};

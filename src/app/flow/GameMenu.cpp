@@ -1,5 +1,6 @@
 #include "app/flow/GameMenu.h"
 
+#include "platform/ads.h"
 #include "platform/input.h"
 
 namespace ct {
@@ -18,7 +19,8 @@ void GameMenu::Start() {
 }
 
 void GameMenu::Update() {
-    if (world().GetService<Input>().GetKeyDown(Key::Escape)) Toggle();
+    // An ad on screen is the network's: the back key is not the game's meanwhile.
+    if (world().GetService<Input>().GetKeyDown(Key::Escape) && !IsAdShowing(world())) Toggle();
 }
 
 void GameMenu::Pause() {

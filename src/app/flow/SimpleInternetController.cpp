@@ -1,5 +1,6 @@
 #include "app/flow/SimpleInternetController.h"
 
+#include "platform/ads.h"
 #include "platform/connectivity.h"
 #include "platform/input.h"
 
@@ -27,7 +28,8 @@ void SimpleInternetController::OnDestroy() {
 void SimpleInternetController::CheckNow() { world().GetService<Connectivity>().StartChecking(false, true); }
 
 void SimpleInternetController::Update() {
-    if (world().GetService<Input>().GetKeyDown(Key::Escape)) world().Quit();
+    // Not while an ad is up (one shown on the way here from the game stays over the menu).
+    if (world().GetService<Input>().GetKeyDown(Key::Escape) && !IsAdShowing(world())) world().Quit();
 }
 
 bool SimpleInternetController::IsInternetAvailable() {
