@@ -95,12 +95,14 @@ std::vector<float> ReadFlat(const Json& j, int per, const std::string& what, con
 
 void Mesh::RecalculateNormals() {
     normals.assign(vertices.size(), Vec3{});
+    faceNormals_.assign(triangles.size() / 3, Vec3{});
     size_t n = vertices.size();
     for (size_t i = 0; i + 2 < triangles.size(); i += 3) {
         uint32_t a = triangles[i], b = triangles[i + 1], c = triangles[i + 2];
         if (a >= n || b >= n || c >= n) continue;
         // Area-weighted: the cross product's length is twice the triangle's area.
         Vec3 f = Vec3::Cross(vertices[b] - vertices[a], vertices[c] - vertices[a]);
+        faceNormals_[i / 3] = f;
         normals[a] += f;
         normals[b] += f;
         normals[c] += f;
@@ -110,55 +112,60 @@ void Mesh::RecalculateNormals() {
         v = m > 1e-12f ? v / m : Vec3{};
     }
     MarkChanged();
+    faceVersion_ = version_;
+}
+
+void Mesh::BuildStar() {
+    size_t n = vertices.size();
+    starStart_.assign(n + 1, 0);
+    for (size_t i = 0; i + 2 < triangles.size(); i += 3)
+        for (int k = 0; k < 3; ++k)
+            if (triangles[i + k] < n) ++starStart_[triangles[i + k] + 1];
+    for (size_t v = 0; v < n; ++v) starStart_[v + 1] += starStart_[v];
+    starTris_.assign(starStart_[n], 0);
+    std::vector<uint32_t> fill(starStart_.begin(), starStart_.end() - 1);
+    for (size_t i = 0; i + 2 < triangles.size(); i += 3)
+        for (int k = 0; k < 3; ++k)
+            if (triangles[i + k] < n) starTris_[fill[triangles[i + k]]++] = static_cast<uint32_t>(i / 3);
+    starTopology_ = topologyVersion_;
+    mark_.assign(n, 0);
+    markRound_ = 0;
+    faceMark_.assign(triangles.size() / 3, 0);
 }
 
 std::pair<uint32_t, uint32_t> Mesh::RecalculateNormalsAround(const std::vector<uint32_t>& moved) {
     size_t n = vertices.size();
-    if (normals.size() != n || starTopology_ != topologyVersion_ || starStart_.size() != n + 1) {
-        if (normals.size() != n) {
-            RecalculateNormals();
-            return {0, static_cast<uint32_t>(n)};
-        }
-        starStart_.assign(n + 1, 0);
-        for (size_t i = 0; i + 2 < triangles.size(); i += 3)
-            for (int k = 0; k < 3; ++k)
-                if (triangles[i + k] < n) ++starStart_[triangles[i + k] + 1];
-        for (size_t v = 0; v < n; ++v) starStart_[v + 1] += starStart_[v];
-        starTris_.assign(starStart_[n], 0);
-        std::vector<uint32_t> fill(starStart_.begin(), starStart_.end() - 1);
-        for (size_t i = 0; i + 2 < triangles.size(); i += 3)
-            for (int k = 0; k < 3; ++k)
-                if (triangles[i + k] < n) starTris_[fill[triangles[i + k]]++] = static_cast<uint32_t>(i);
-        starTopology_ = topologyVersion_;
-        mark_.assign(n, 0);
-        markRound_ = 0;
+    if (normals.size() != n) {
+        RecalculateNormals();
+        return {0, static_cast<uint32_t>(n)};
     }
+    if (starTopology_ != topologyVersion_ || starStart_.size() != n + 1) BuildStar();
     if (++markRound_ == 0) {
         std::fill(mark_.begin(), mark_.end(), 0);
         markRound_ = 1;
     }
     // The vertices whose normal can change: those of every triangle around a moved vertex.
-    std::vector<uint32_t> affected;
+    affected_.clear();
     for (uint32_t v : moved) {
         if (v >= n) continue;
         for (uint32_t s = starStart_[v]; s < starStart_[v + 1]; ++s) {
-            uint32_t t = starTris_[s];
+            uint32_t t = 3 * starTris_[s];
             for (int k = 0; k < 3; ++k) {
                 uint32_t w = triangles[t + k];
                 if (w < n && mark_[w] != markRound_) {
                     mark_[w] = markRound_;
-                    affected.push_back(w);
+                    affected_.push_back(w);
                 }
             }
         }
     }
     uint32_t lo = static_cast<uint32_t>(n), hi = 0;
-    for (uint32_t v : affected) {
+    for (uint32_t v : affected_) {
         lo = std::min(lo, v);
         hi = std::max(hi, v + 1);
         Vec3 sum{};
         for (uint32_t s = starStart_[v]; s < starStart_[v + 1]; ++s) {
-            uint32_t t = starTris_[s];
+            uint32_t t = 3 * starTris_[s];
             uint32_t a = triangles[t], b = triangles[t + 1], c = triangles[t + 2];
             if (a >= n || b >= n || c >= n) continue;
             sum += Vec3::Cross(vertices[b] - vertices[a], vertices[c] - vertices[a]);
@@ -166,22 +173,128 @@ std::pair<uint32_t, uint32_t> Mesh::RecalculateNormalsAround(const std::vector<u
         float m = sum.Magnitude();
         normals[v] = m > 1e-12f ? sum / m : Vec3{};
     }
+    // Face normals were not kept up to date here.
+    faceVersion_ = 0;
     return lo < hi ? std::pair{lo, hi} : std::pair{0u, 0u};
+}
+
+void Mesh::MoveVertices(const std::vector<uint32_t>& which, const std::vector<Vec3>& from) {
+    size_t n = vertices.size();
+    size_t nf = triangles.size() / 3;
+    // The bounds can follow the moved vertices alone unless one of them left a side of the box
+    // (it may have been the only vertex there): then the box is measured again.
+    bool boundsKnown = boundsVersion_ == version_ && n > 0;
+    bool rescan = !boundsKnown;
+    Vec3 blo = bounds.min(), bhi = bounds.max();
+    Vec3 tol{};
+    for (int k = 0; k < 3; ++k) tol[k] = std::max(std::fabs(blo[k]), std::fabs(bhi[k])) * 1e-6f;
+    Vec3 nlo = blo, nhi = bhi;
+    uint32_t first = static_cast<uint32_t>(n), last = 0;
+    for (uint32_t i : which) {
+        if (i >= n || i >= from.size()) continue;
+        Vec3 o = vertices[i], v = from[i];
+        for (int k = 0; k < 3; ++k)
+            if ((o[k] <= blo[k] + tol[k] && v[k] > o[k]) || (o[k] >= bhi[k] - tol[k] && v[k] < o[k])) rescan = true;
+        nlo = Vec3::Min(nlo, v);
+        nhi = Vec3::Max(nhi, v);
+        vertices[i] = v;
+        first = std::min(first, i);
+        last = std::max(last, i + 1);
+    }
+    if (rescan) {
+        RecalculateBounds(false);
+    } else {
+        bounds.center = (nlo + nhi) * 0.5f;
+        bounds.extents = (nhi - nlo) * 0.5f;
+    }
+    if (normals.size() != n) {
+        RecalculateNormals();  // marks the whole mesh changed
+        boundsVersion_ = version_;
+        return;
+    }
+    if (starTopology_ != topologyVersion_ || starStart_.size() != n + 1 || faceMark_.size() != nf) BuildStar();
+    if (faceVersion_ != version_ || faceNormals_.size() != nf) {
+        // Something else changed the mesh since the faces were known: all of them once.
+        faceNormals_.assign(nf, Vec3{});
+        for (size_t f = 0; f < nf; ++f) {
+            uint32_t a = triangles[3 * f], b = triangles[3 * f + 1], c = triangles[3 * f + 2];
+            if (a < n && b < n && c < n) faceNormals_[f] = Vec3::Cross(vertices[b] - vertices[a], vertices[c] - vertices[a]);
+        }
+    }
+    if (++markRound_ == 0) {
+        std::fill(mark_.begin(), mark_.end(), 0);
+        std::fill(faceMark_.begin(), faceMark_.end(), 0);
+        markRound_ = 1;
+    }
+    // The triangles around a moved vertex get their normal again; their corners are the
+    // vertices whose normal can change. Each is listed once without a branch (whether it was seen
+    // already is a coin toss a predictor would mostly lose), through plain pointers: these loops
+    // are most of what a dent costs.
+    const uint32_t round = markRound_;
+    const uint32_t *starStart = starStart_.data(), *star = starTris_.data(), *tri = triangles.data();
+    uint32_t *faceMark = faceMark_.data(), *mark = mark_.data();
+    Vec3* faceN = faceNormals_.data();
+    const Vec3* pos = vertices.data();
+    faces_.resize(nf);
+    affected_.resize(n);
+    uint32_t *faces = faces_.data(), *affected = affected_.data();
+    size_t nfc = 0, na = 0;
+    for (uint32_t v : which) {
+        if (v >= n) continue;
+        for (uint32_t s = starStart[v], e = starStart[v + 1]; s < e; ++s) {
+            uint32_t f = star[s];
+            faces[nfc] = f;
+            nfc += faceMark[f] != round;
+            faceMark[f] = round;
+        }
+    }
+    for (size_t k = 0; k < nfc; ++k) {
+        uint32_t f = faces[k];
+        uint32_t a = tri[3 * f], b = tri[3 * f + 1], c = tri[3 * f + 2];
+        if (a >= n || b >= n || c >= n) continue;
+        faceN[f] = Vec3::Cross(pos[b] - pos[a], pos[c] - pos[a]);
+        for (uint32_t w : {a, b, c}) {
+            affected[na] = w;
+            na += mark[w] != round;
+            mark[w] = round;
+        }
+    }
+    Vec3* nrm = normals.data();
+    for (size_t k = 0; k < na; ++k) {
+        uint32_t v = affected[k];
+        first = std::min(first, v);
+        last = std::max(last, v + 1);
+        Vec3 sum{};
+        for (uint32_t s = starStart[v], e = starStart[v + 1]; s < e; ++s) sum += faceN[star[s]];
+        float m = sum.Magnitude();
+        nrm[v] = m > 1e-12f ? sum / m : Vec3{};
+    }
+    MarkVerticesChanged(first < last ? first : 0, first < last ? last - first : 0);
+    faceVersion_ = version_;
+    boundsVersion_ = version_;
+    moved_.assign(which.begin(), which.end());
+    movedVersion_ = version_;
 }
 
 void Mesh::RecalculateBounds(bool markChanged) {
     if (vertices.empty()) {
         bounds = {};
     } else {
-        Vec3 lo = vertices[0], hi = vertices[0];
+        float lo[3] = {vertices[0].x, vertices[0].y, vertices[0].z}, hi[3] = {lo[0], lo[1], lo[2]};
         for (const Vec3& v : vertices) {
-            lo = Vec3::Min(lo, v);
-            hi = Vec3::Max(hi, v);
+            lo[0] = v.x < lo[0] ? v.x : lo[0];
+            lo[1] = v.y < lo[1] ? v.y : lo[1];
+            lo[2] = v.z < lo[2] ? v.z : lo[2];
+            hi[0] = v.x > hi[0] ? v.x : hi[0];
+            hi[1] = v.y > hi[1] ? v.y : hi[1];
+            hi[2] = v.z > hi[2] ? v.z : hi[2];
         }
-        bounds.center = (lo + hi) * 0.5f;
-        bounds.extents = (hi - lo) * 0.5f;
+        Vec3 a{lo[0], lo[1], lo[2]}, b{hi[0], hi[1], hi[2]};
+        bounds.center = (a + b) * 0.5f;
+        bounds.extents = (b - a) * 0.5f;
     }
     if (markChanged) MarkChanged();
+    boundsVersion_ = version_;
 }
 
 std::shared_ptr<Mesh> Mesh::Clone() const {

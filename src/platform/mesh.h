@@ -74,6 +74,16 @@ public:
     // give them; the others stay. Does not mark the mesh changed. Returns the first and one past
     // the last vertex whose normal it set (an empty range when nothing moved).
     std::pair<uint32_t, uint32_t> RecalculateNormalsAround(const std::vector<uint32_t>& moved);
+    // Moves the listed vertices (ascending, no repeats) to from[i] and brings the normals around
+    // them and the bounds up to date as RecalculateNormals and RecalculateBounds would, then marks
+    // the change: for a dent, which moves a few vertices of many, at a cost that follows what moved.
+    // Uploads see the range of vertices whose position or normal changed (ChangedSince), colliders
+    // the moved vertices themselves (MovedSince).
+    void MoveVertices(const std::vector<uint32_t>& which, const std::vector<Vec3>& from);
+    // The vertices that version `seen` + 1 moved, when that step was a MoveVertices; otherwise null.
+    const std::vector<uint32_t>* MovedSince(uint64_t seen) const {
+        return lastChange_.version == version_ && seen + 1 == version_ && movedVersion_ == version_ ? &moved_ : nullptr;
+    }
     int vertexCount() const { return static_cast<int>(vertices.size()); }
     std::shared_ptr<Mesh> Clone() const;
 
@@ -99,6 +109,15 @@ private:
     uint64_t starTopology_ = 0;
     std::vector<uint32_t> mark_;
     uint32_t markRound_ = 0;
+    void BuildStar();
+    // Each triangle's area-weighted normal, as of version faceVersion_ (kept by MoveVertices and
+    // RecalculateNormals, so that a dent recomputes only the triangles it touched).
+    std::vector<Vec3> faceNormals_;
+    uint64_t faceVersion_ = 0;
+    std::vector<uint32_t> faceMark_, faces_, affected_;
+    std::vector<uint32_t> moved_;
+    uint64_t movedVersion_ = 0;
+    uint64_t boundsVersion_ = 0;  // the version at which `bounds` was last made exact
 };
 
 // The mesh an object draws and collides with. `sharedMesh` may be shared by many objects;

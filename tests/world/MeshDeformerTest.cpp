@@ -22,6 +22,21 @@ protected:
             if (Vec3::Distance(m.vertices[i], v) < 1e-4f) return static_cast<int>(i);
         return -1;
     }
+    // The mesh's height under p (x and z in the mesh's own frame) from the triangle that holds it.
+    static float SurfaceAt(const Mesh& m, Vec3 probe) {
+        float surface = -1e9f;
+        for (size_t t = 0; t + 2 < m.triangles.size(); t += 3) {
+            Vec3 a = m.vertices[m.triangles[t]], b = m.vertices[m.triangles[t + 1]], c = m.vertices[m.triangles[t + 2]];
+            Vec2 p{probe.x, probe.z}, A{a.x, a.z}, B{b.x, b.z}, C{c.x, c.z};
+            float den = (B.y - C.y) * (A.x - C.x) + (C.x - B.x) * (A.y - C.y);
+            if (std::fabs(den) < 1e-9f) continue;
+            float u = ((B.y - C.y) * (p.x - C.x) + (C.x - B.x) * (p.y - C.y)) / den;
+            float v = ((C.y - A.y) * (p.x - C.x) + (A.x - C.x) * (p.y - C.y)) / den;
+            if (u < -1e-4f || v < -1e-4f || u + v > 1 + 1e-4f) continue;
+            surface = std::max(surface, u * a.y + v * b.y + (1 - u - v) * c.y);
+        }
+        return surface;
+    }
     float RayDownAt(Vec3 p) {
         RaycastHit hit;
         if (!Physics::Raycast(*world, Ray{p + Vec3{0, 50, 0}, {0, -1, 0}}, hit)) return NAN;
@@ -137,21 +152,48 @@ TEST_F(MeshDeformerTest, RepeatedDentsMatchAFullRebuildAndTheColliderKeepsUp) {
             if (std::fabs(probe.x) > 5 || std::fabs(probe.z) > 5) continue;
             RaycastHit hit;
             ASSERT_TRUE(Physics::Raycast(*world, Ray{probe + Vec3{0, 50, 0}, {0, -1, 0}}, hit));
-            float surface = -1e9f;
-            for (size_t t = 0; t + 2 < m.triangles.size(); t += 3) {
-                // The surface height under the probe from the triangle that holds it.
-                Vec3 a = m.vertices[m.triangles[t]], b = m.vertices[m.triangles[t + 1]], c = m.vertices[m.triangles[t + 2]];
-                Vec2 p{probe.x, probe.z}, A{a.x, a.z}, B{b.x, b.z}, C{c.x, c.z};
-                float den = (B.y - C.y) * (A.x - C.x) + (C.x - B.x) * (A.y - C.y);
-                if (std::fabs(den) < 1e-9f) continue;
-                float u = ((B.y - C.y) * (p.x - C.x) + (C.x - B.x) * (p.y - C.y)) / den;
-                float v = ((C.y - A.y) * (p.x - C.x) + (A.x - C.x) * (p.y - C.y)) / den;
-                if (u < -1e-4f || v < -1e-4f || u + v > 1 + 1e-4f) continue;
-                surface = std::max(surface, u * a.y + v * b.y + (1 - u - v) * c.y);
-            }
+            float surface = SurfaceAt(m, probe);
             EXPECT_NEAR(hit.point.y, surface, 2e-3f);
         }
     }
+}
+
+
+// Bodies meet the dented surface: one dropped into a dent rests on its floor, and one asleep on
+// the plate when a dent opens under it wakes and settles into it (not on the surface that was).
+TEST_F(MeshDeformerTest, BodiesRestOnTheDentedSurface) {
+    GameObject* go = Plate("Wall", {0, 0, 0}, Mesh::Plane(10, 40));
+    auto* d = go->GetComponent<MeshDeformer>();
+    Rigidbody* resting = DynamicSphere({2.5f, 0.3f, 2.5f}, 0.3f, "Resting");
+    world->Step(DT);
+    // A sphere of radius 0.3 in a cone-shaped dent sits between 0.3 and 0.3 / cos(slope) above
+    // the floor under its centre.
+    auto expectOnFloor = [&](Rigidbody* rb, float deeperThan) {
+        Vec3 c = rb->transform().position();
+        float floor = SurfaceAt(*d->deformingMesh, c);
+        EXPECT_LT(floor, deeperThan);
+        EXPECT_GT(c.y - floor, 0.29f);
+        EXPECT_LT(c.y - floor, 0.35f);
+    };
+    d->MakeCrater({-2.5f, 0, -2.5f}, 2, 1);
+    Rigidbody* dropped = DynamicSphere({-2.5f, 3, -2.5f}, 0.3f, "Dropped");
+    Run(3);
+    SCOPED_TRACE("dropped");
+    expectOnFloor(dropped, -0.8f);
+    EXPECT_NEAR(resting->transform().position().y, 0.3f, 0.02f);
+    ASSERT_TRUE(resting->IsSleeping());
+    d->MakeCrater({2.5f, 0, 2.5f}, 2, 0.6f);
+    Run(3);
+    SCOPED_TRACE("resting");
+    expectOnFloor(resting, -0.45f);
+    // Many small dents deepen the same place frame by frame; the sphere follows the floor down.
+    for (int i = 0; i < 40; ++i) {
+        d->MakeCrater({2.5f, 0, 2.5f}, 2, 0.01f);
+        world->Step(DT);
+    }
+    Run(2);
+    SCOPED_TRACE("deepened");
+    expectOnFloor(resting, -0.75f);
 }
 
 }  // namespace

@@ -43,14 +43,9 @@ void MeshDeformer::MakeCrater(Vec3 position, float radius, float depth) {
     if (m.vertices.size() != displacedVertices.size()) {
         Refresh();
     } else if (!moved_.empty()) {
-        // Only what the dent moved travels on: those vertices, the normals around them, and one
-        // range of changed vertices for the uploads and the collider to look at.
-        for (uint32_t i : moved_) m.vertices[i] = displacedVertices[i];
-        auto [lo, hi] = m.RecalculateNormalsAround(moved_);
-        m.RecalculateBounds(false);
-        lo = std::min(lo, moved_.front());
-        hi = std::max(hi, moved_.back() + 1);
-        m.MarkVerticesChanged(lo, hi - lo);
+        // Only what the dent moved travels on: those vertices, the normals around them, and the
+        // changed vertices for the uploads and the collider to look at.
+        m.MoveVertices(moved_, displacedVertices);
     } else {
         m.MarkVerticesChanged(0, 0);  // a dent that moved nothing still counts as a refresh
     }

@@ -42,9 +42,9 @@ struct ColRec {
     bool flatHull = false;         // a flat mesh given a little thickness
     std::vector<float> meshVerts;
     std::vector<int> meshIdx;
-    std::unique_ptr<btTriangleIndexVertexArray> meshArray;
-    Vec3 quantMin{}, quantMax{};  // inside the range the mesh tree was quantised for
     uint64_t meshTopology = 0, meshVersion = 0;  // of the mesh the tree was built or refitted from
+    Vec3 refitMin{}, refitMax{};  // the box (scaled mesh space) the last refit moved vertices in
+    bool refitMoved = false;      // whether that refit moved any
     btTransform offset = btTransform::getIdentity();  // centre offset in the object's frame
     btTransform childLocal = btTransform::getIdentity();
     uint64_t transformVersion = 0;
@@ -133,6 +133,7 @@ struct PhysicsWorld::Impl {
     void Attach(ColRec* r, BodyRec* b);
     void BuildShape(ColRec* r, bool forDynamic);
     bool RefitMesh(ColRec* r, bool forDynamic);
+    bool RefitOwnMesh(ColRec* r);
     void PlaceOwnObject(ColRec* r);
     void AddOwnObject(ColRec* r);
     void RemoveOwnObject(ColRec* r);

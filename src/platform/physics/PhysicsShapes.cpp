@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "DentableMeshShape.h"
 #include "PhysicsImpl.h"
 
 namespace ct {
@@ -94,71 +95,69 @@ bool PhysicsWorld::Impl::SignatureChanged(ColRec* r) {
     return changed;
 }
 
-// Room around a mesh's box for the dents to come: a quarter of its largest side, at least 0.5.
-static Vec3 QuantMargin(Vec3 lo, Vec3 hi) {
-    Vec3 e = hi - lo;
-    float m = std::max(0.5f, 0.25f * std::max({e.x, e.y, e.z}));
-    return {m, m, m};
-}
-
 // A mesh whose vertices moved but whose triangles stayed (a dent) keeps its tree: the boxes of the
 // tree are refitted, which costs far less than building it again.
 bool PhysicsWorld::Impl::RefitMesh(ColRec* r, bool forDynamic) {
     auto* mc = static_cast<MeshCollider*>(r->c);
     const Mesh* m = mc->sharedMesh.get();
-    auto* bvh = dynamic_cast<btBvhTriangleMeshShape*>(r->shape.get());
-    if (!bvh || !m || mc->convex || forDynamic || r->builtForDynamic || mc->builtMesh.get() != m) return false;
+    auto* tree = dynamic_cast<DentableMeshShape*>(r->shape.get());
+    if (!tree || !m || mc->convex || forDynamic || r->builtForDynamic || mc->builtMesh.get() != m) return false;
     Vec3 S = r->c->transform().lossyScale();
     if ((S - r->scale).SqrMagnitude() > 1e-10f) return false;
     size_t nv = m->vertices.size();
     if (nv * 3 != r->meshVerts.size() || m->topologyVersion() != r->meshTopology) return false;
-    // Only the vertices changed since the tree last saw the mesh, when the mesh can tell them.
+    // Only the vertices changed since the tree last saw the mesh, when the mesh can tell them:
+    // listed when they were moved by a dent, else as a range.
+    const std::vector<uint32_t>* moved = m->MovedSince(r->meshVersion);
     uint32_t first = 0, count = static_cast<uint32_t>(nv);
-    m->ChangedSince(r->meshVersion, first, count);
+    if (!moved) m->ChangedSince(r->meshVersion, first, count);
     r->meshVersion = m->version();
-    size_t end = std::min(nv, static_cast<size_t>(first) + count);
-    // The box of what moved (old and new places), and of the whole mesh.
-    Vec3 lo{1e30f, 1e30f, 1e30f}, hi{-1e30f, -1e30f, -1e30f};
-    Vec3 clo = lo, chi = hi;
+    // The box of what moved, old and new places.
+    Vec3 clo{1e30f, 1e30f, 1e30f}, chi{-1e30f, -1e30f, -1e30f};
     bool any = false;
-    for (size_t i = first; i < end; ++i) {
+    auto visit = [&](size_t i) {
         Vec3 v = Vec3::Scale(m->vertices[i], S);
-        Vec3 old{r->meshVerts[3 * i], r->meshVerts[3 * i + 1], r->meshVerts[3 * i + 2]};
+        float* o = &r->meshVerts[3 * i];
+        Vec3 old{o[0], o[1], o[2]};
         if (v != old) {
             any = true;
             clo = Vec3::Min(clo, Vec3::Min(v, old));
             chi = Vec3::Max(chi, Vec3::Max(v, old));
-            r->meshVerts[3 * i] = v.x;
-            r->meshVerts[3 * i + 1] = v.y;
-            r->meshVerts[3 * i + 2] = v.z;
+            o[0] = v.x;
+            o[1] = v.y;
+            o[2] = v.z;
         }
-    }
-    // The moved vertices decide whether the tree's quantised box still holds the mesh: the others
-    // were inside it already.
-    lo = clo;
-    hi = chi;
-    Vec3 pad{0.01f, 0.01f, 0.01f};
-    bool inside = lo.x >= r->quantMin.x && lo.y >= r->quantMin.y && lo.z >= r->quantMin.z && hi.x <= r->quantMax.x &&
-                  hi.y <= r->quantMax.y && hi.z <= r->quantMax.z;
-    if (!any) {
-        // Nothing moved: the tree is right as it is.
-    } else if (inside) {
-        // Only the nodes over the moved part are refitted; the tree's quantisation still covers the mesh.
-        bvh->partialRefitTree(ToBt(clo - pad), ToBt(chi + pad));
+    };
+    if (moved) {
+        for (uint32_t i : *moved)
+            if (i < nv) visit(i);
     } else {
-        // Quantise again over the whole mesh, with room for further dents.
-        Vec3 wlo{1e30f, 1e30f, 1e30f}, whi{-1e30f, -1e30f, -1e30f};
-        for (size_t i = 0; i < nv; ++i) {
-            Vec3 v{r->meshVerts[3 * i], r->meshVerts[3 * i + 1], r->meshVerts[3 * i + 2]};
-            wlo = Vec3::Min(wlo, v);
-            whi = Vec3::Max(whi, v);
-        }
-        Vec3 margin = QuantMargin(wlo, whi);
-        bvh->refitTree(ToBt(wlo - margin), ToBt(whi + margin));
-        r->quantMin = wlo - margin;
-        r->quantMax = whi + margin;
+        size_t end = std::min(nv, static_cast<size_t>(first) + count);
+        for (size_t i = first; i < end; ++i) visit(i);
     }
+    r->refitMin = clo;
+    r->refitMax = chi;
+    r->refitMoved = any;
+    // Only the boxes over the moved part are refitted.
+    Vec3 pad{0.01f, 0.01f, 0.01f};
+    if (any && moved) tree->RefitVertices(moved->data(), moved->size());
+    else if (any) tree->Refit(ToBt(clo - pad), ToBt(chi + pad));
     mc->builtConvex = mc->convex;
+    return true;
+}
+
+// A static mesh refitted in place keeps its collision object, its pairs and its place in the
+// broadphase; bodies over the region that moved are woken and lose their contact points there,
+// so that they settle onto the new surface instead of resting on the old one.
+bool PhysicsWorld::Impl::RefitOwnMesh(ColRec* r) {
+    if (r->body || r->trigger || r->c->isTrigger || !r->obj || !r->inWorld || r->c->kind() != Collider::Kind::Mesh) return false;
+    if (!RefitMesh(r, false)) return false;
+    dyn.updateSingleAabb(r->obj.get());
+    if (r->refitMoved) {
+        btVector3 mn, mx;
+        btTransformAabb(ToBt(r->refitMin), ToBt(r->refitMax), 0.05f, r->obj->getWorldTransform(), mn, mx);
+        service.WakeBodiesIn(FromBt(mn), FromBt(mx));
+    }
     return true;
 }
 
@@ -197,7 +196,6 @@ void PhysicsWorld::Impl::BuildShape(ColRec* r, bool forDynamic) {
     if (c->kind() == Collider::Kind::Mesh && RefitMesh(r, forDynamic)) return;
     r->shape.reset();
     r->flatHull = false;
-    r->meshArray.reset();
     r->hullPoints.clear();
     r->meshVerts.clear();
     r->meshIdx.clear();
@@ -269,17 +267,8 @@ void PhysicsWorld::Impl::BuildShape(ColRec* r, bool forDynamic) {
                     r->meshVerts[3 * i + 2] = v.z;
                 }
                 r->meshIdx = std::move(idx);
-                r->meshArray = std::make_unique<btTriangleIndexVertexArray>(
-                    static_cast<int>(r->meshIdx.size() / 3), r->meshIdx.data(), 3 * static_cast<int>(sizeof(int)),
-                    static_cast<int>(nv), r->meshVerts.data(), 3 * static_cast<int>(sizeof(float)));
-                // The tree is quantised over the mesh's box grown by a margin, so the dents that
-                // follow stay inside it and refit only the nodes over them.
-                btVector3 qmn, qmx;
-                r->meshArray->calculateAabbBruteForce(qmn, qmx);
-                Vec3 margin = QuantMargin(FromBt(qmn), FromBt(qmx));
-                r->quantMin = FromBt(qmn) - margin;
-                r->quantMax = FromBt(qmx) + margin;
-                r->shape.reset(new btBvhTriangleMeshShape(r->meshArray.get(), true, ToBt(r->quantMin), ToBt(r->quantMax)));
+                r->shape.reset(new DentableMeshShape(r->meshIdx.data(), static_cast<int>(r->meshIdx.size() / 3), r->meshVerts.data(),
+                                                     static_cast<int>(nv)));
                 r->meshTopology = m->topologyVersion();
                 r->meshVersion = m->version();
             }

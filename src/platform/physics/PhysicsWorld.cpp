@@ -218,6 +218,7 @@ void PhysicsWorld::RebuildCollider(Collider* c) {
     if (!r) return;
     Impl& I = *impl_;
     I.SignatureChanged(r);
+    if (I.RefitOwnMesh(r)) return;
     if (r->body && !r->trigger) {
         I.BuildShape(r, !r->body->rb->isKinematic);
         r->body->dirty = true;

@@ -1,0 +1,257 @@
+#include "DentableMeshShape.h"
+
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace ct {
+
+namespace {
+
+// Triangles per leaf: few enough that a query reads little it does not need, enough that a dent
+// refits a handful of boxes per hundred vertices.
+constexpr uint32_t LEAF_TRIANGLES = 8;
+// Halving the triangles at each level keeps the depth near log2 of their count; the limit only
+// bounds the walks' stacks.
+constexpr int MAX_DEPTH = 48;
+
+bool Overlaps(const float* alo, const float* ahi, const float* blo, const float* bhi) {
+    return alo[0] <= bhi[0] && ahi[0] >= blo[0] && alo[1] <= bhi[1] && ahi[1] >= blo[1] && alo[2] <= bhi[2] && ahi[2] >= blo[2];
+}
+
+// Whether the segment from `from` to `from + d × t`, 0 ≤ t ≤ tmax, meets the box grown by `pad`.
+bool SegmentMeets(const btVector3& from, const btVector3& d, float tmax, const float* lo, const float* hi, float pad) {
+    float t0 = 0, t1 = tmax;
+    for (int k = 0; k < 3; ++k) {
+        float a = lo[k] - pad, b = hi[k] + pad, o = from[k];
+        if (std::fabs(d[k]) < 1e-12f) {
+            if (o < a || o > b) return false;
+            continue;
+        }
+        float inv = 1 / d[k];
+        float ta = (a - o) * inv, tb = (b - o) * inv;
+        if (ta > tb) std::swap(ta, tb);
+        t0 = std::max(t0, ta);
+        t1 = std::min(t1, tb);
+        if (t0 > t1) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+DentableMeshShape::DentableMeshShape(const int* idx, int triangleCount, const float* verts, int vertexCount)
+    : idx_(idx), verts_(verts), vertexCount_(static_cast<uint32_t>(std::max(vertexCount, 0))) {
+    // Not CUSTOM_CONCAVE_SHAPE_TYPE: Bullet's convex-concave collision takes that one for a signed
+    // distance field. The fast-concave-mesh type is treated as a plain concave shape throughout.
+    m_shapeType = FAST_CONCAVE_MESH_PROXYTYPE;
+    uint32_t n = static_cast<uint32_t>(std::max(triangleCount, 0));
+    std::vector<uint32_t> order(n);
+    std::vector<float> centres(3 * static_cast<size_t>(n));
+    for (uint32_t t = 0; t < n; ++t) {
+        order[t] = t;
+        for (int k = 0; k < 3; ++k)
+            centres[3 * t + k] = (verts[3 * idx[3 * t] + k] + verts[3 * idx[3 * t + 1] + k] + verts[3 * idx[3 * t + 2] + k]) / 3;
+    }
+    nodes_.reserve(n / LEAF_TRIANGLES * 2 + 2);
+    if (n > 0) Build(order.data(), n, centres, 0, -1);
+    leafTriStart_.push_back(static_cast<uint32_t>(leafTris_.size()));
+    leafVertStart_.push_back(static_cast<uint32_t>(leafVerts_.size()));
+    // Children follow their parent, so going backwards fits every child before its parent.
+    for (size_t i = nodes_.size(); i-- > 0;) {
+        if (nodes_[i].right < 0) FitLeaf(nodes_[i]);
+        else Merge(i);
+    }
+    // Which leaves use each vertex.
+    vertLeafStart_.assign(vertexCount_ + 1, 0);
+    for (uint32_t v : leafVerts_) ++vertLeafStart_[v + 1];
+    for (uint32_t v = 0; v < vertexCount_; ++v) vertLeafStart_[v + 1] += vertLeafStart_[v];
+    vertLeaves_.resize(leafVerts_.size());
+    std::vector<uint32_t> fill(vertLeafStart_.begin(), vertLeafStart_.end() - 1);
+    for (size_t i = 0; i < nodes_.size(); ++i) {
+        const Node& node = nodes_[i];
+        if (node.right >= 0) continue;
+        for (uint32_t s = leafVertStart_[static_cast<size_t>(node.leaf)]; s < leafVertStart_[static_cast<size_t>(node.leaf) + 1]; ++s)
+            vertLeaves_[fill[leafVerts_[s]]++] = static_cast<uint32_t>(i);
+    }
+    mark_.assign(nodes_.size(), 0);
+    dirty_.resize(nodes_.size());
+}
+
+void DentableMeshShape::Merge(size_t i) {
+    Node& node = nodes_[i];
+    const Node &l = nodes_[i + 1], &r = nodes_[static_cast<size_t>(node.right)];
+    for (int k = 0; k < 3; ++k) {
+        node.lo[k] = std::min(l.lo[k], r.lo[k]);
+        node.hi[k] = std::max(l.hi[k], r.hi[k]);
+    }
+}
+
+int DentableMeshShape::Build(uint32_t* order, uint32_t count, std::vector<float>& centres, int depth, int parent) {
+    int self = static_cast<int>(nodes_.size());
+    nodes_.push_back({});
+    parent_.push_back(parent);
+    if (count <= LEAF_TRIANGLES || depth >= MAX_DEPTH) {
+        nodes_[static_cast<size_t>(self)].right = -1;
+        nodes_[static_cast<size_t>(self)].leaf = static_cast<int32_t>(leafTriStart_.size());
+        leafTriStart_.push_back(static_cast<uint32_t>(leafTris_.size()));
+        leafVertStart_.push_back(static_cast<uint32_t>(leafVerts_.size()));
+        size_t v0 = leafVerts_.size();
+        for (uint32_t i = 0; i < count; ++i) {
+            leafTris_.push_back(order[i]);
+            for (int k = 0; k < 3; ++k) leafVerts_.push_back(static_cast<uint32_t>(idx_[3 * order[i] + k]));
+        }
+        std::sort(leafVerts_.begin() + static_cast<std::ptrdiff_t>(v0), leafVerts_.end());
+        leafVerts_.erase(std::unique(leafVerts_.begin() + static_cast<std::ptrdiff_t>(v0), leafVerts_.end()), leafVerts_.end());
+        return self;
+    }
+    // Split at the median of the triangle centres along the axis they spread most on.
+    float lo[3] = {1e30f, 1e30f, 1e30f}, hi[3] = {-1e30f, -1e30f, -1e30f};
+    for (uint32_t i = 0; i < count; ++i)
+        for (int k = 0; k < 3; ++k) {
+            lo[k] = std::min(lo[k], centres[3 * order[i] + k]);
+            hi[k] = std::max(hi[k], centres[3 * order[i] + k]);
+        }
+    int axis = 0;
+    for (int k = 1; k < 3; ++k)
+        if (hi[k] - lo[k] > hi[axis] - lo[axis]) axis = k;
+    uint32_t half = count / 2;
+    std::nth_element(order, order + half, order + count,
+                     [&](uint32_t a, uint32_t b) { return centres[3 * a + axis] < centres[3 * b + axis]; });
+    Build(order, half, centres, depth + 1, self);
+    int right = Build(order + half, count - half, centres, depth + 1, self);
+    nodes_[static_cast<size_t>(self)].right = right;
+    nodes_[static_cast<size_t>(self)].leaf = -1;
+    return self;
+}
+
+void DentableMeshShape::FitLeaf(Node& n) const {
+    uint32_t b = leafVertStart_[static_cast<size_t>(n.leaf)], e = leafVertStart_[static_cast<size_t>(n.leaf) + 1];
+    const float* p = verts_ + 3 * leafVerts_[b];
+    float lo[3] = {p[0], p[1], p[2]}, hi[3] = {p[0], p[1], p[2]};
+    for (uint32_t i = b + 1; i < e; ++i) {
+        p = verts_ + 3 * leafVerts_[i];
+        for (int k = 0; k < 3; ++k) {
+            lo[k] = std::min(lo[k], p[k]);
+            hi[k] = std::max(hi[k], p[k]);
+        }
+    }
+    for (int k = 0; k < 3; ++k) {
+        n.lo[k] = lo[k];
+        n.hi[k] = hi[k];
+    }
+}
+
+void DentableMeshShape::Refit(const btVector3& lo, const btVector3& hi) {
+    if (nodes_.empty()) return;
+    float qlo[3] = {lo.x(), lo.y(), lo.z()}, qhi[3] = {hi.x(), hi.y(), hi.z()};
+    RefitNode(0, qlo, qhi);
+}
+
+// A node whose box misses the region holds no vertex that moved (its box held their old places),
+// so it stays as it is. The recursion is as deep as the tree, which is bounded (MAX_DEPTH).
+void DentableMeshShape::RefitNode(int i, const float* lo, const float* hi) {
+    Node& n = nodes_[static_cast<size_t>(i)];
+    if (!Overlaps(n.lo, n.hi, lo, hi)) return;
+    if (n.right < 0) {
+        FitLeaf(n);
+        return;
+    }
+    RefitNode(i + 1, lo, hi);
+    RefitNode(n.right, lo, hi);
+    Merge(static_cast<size_t>(i));
+}
+
+void DentableMeshShape::RefitVertices(const uint32_t* moved, size_t count) {
+    if (nodes_.empty() || count == 0) return;
+    if (++round_ == 0) {
+        std::fill(mark_.begin(), mark_.end(), 0);
+        round_ = 1;
+    }
+    const uint32_t r = round_;
+    uint32_t* mark = mark_.data();
+    uint32_t* dirty = dirty_.data();
+    // Each leaf that uses a moved vertex, once. Without a branch: whether a leaf was already seen
+    // is a coin toss that a predictor would mostly lose.
+    size_t nd = 0;
+    for (size_t k = 0; k < count; ++k) {
+        uint32_t v = moved[k];
+        if (v >= vertexCount_) continue;
+        for (uint32_t s = vertLeafStart_[v], e = vertLeafStart_[v + 1]; s < e; ++s) {
+            uint32_t node = vertLeaves_[s];
+            dirty[nd] = node;
+            nd += mark[node] != r;
+            mark[node] = r;
+        }
+    }
+    for (size_t k = 0; k < nd; ++k) {
+        FitLeaf(nodes_[dirty[k]]);
+        for (int32_t p = parent_[dirty[k]]; p >= 0 && mark[p] != r; p = parent_[static_cast<size_t>(p)]) mark[p] = r;
+    }
+    RefitMarked(0);
+}
+
+// Merges the marked nodes under `i` (itself marked) from their children, the leaves being fitted
+// already; as deep as the tree.
+void DentableMeshShape::RefitMarked(int i) {
+    const Node& n = nodes_[static_cast<size_t>(i)];
+    if (n.right < 0) return;
+    if (mark_[static_cast<size_t>(i) + 1] == round_) RefitMarked(i + 1);
+    if (mark_[static_cast<size_t>(n.right)] == round_) RefitMarked(n.right);
+    Merge(static_cast<size_t>(i));
+}
+
+template <class Accept>
+void DentableMeshShape::Walk(const float* lo, const float* hi, Accept&& accept) const {
+    if (nodes_.empty()) return;
+    int stack[MAX_DEPTH + 2];
+    int top = 0;
+    stack[top++] = 0;
+    while (top > 0) {
+        const Node& n = nodes_[static_cast<size_t>(stack[--top])];
+        if (!Overlaps(n.lo, n.hi, lo, hi) || !accept(n)) continue;
+        if (n.right < 0) continue;
+        stack[top++] = n.right;
+        stack[top++] = static_cast<int>(&n - nodes_.data()) + 1;
+    }
+}
+
+void DentableMeshShape::processAllTriangles(btTriangleCallback* callback, const btVector3& aabbMin, const btVector3& aabbMax) const {
+    float lo[3] = {aabbMin.x(), aabbMin.y(), aabbMin.z()}, hi[3] = {aabbMax.x(), aabbMax.y(), aabbMax.z()};
+    // A ray's box can cover most of a large mesh: its nodes are also cut by the ray itself.
+    auto* ray = dynamic_cast<btTriangleRaycastCallback*>(callback);
+    btVector3 from = ray ? ray->m_from : btVector3(0, 0, 0), d = ray ? ray->m_to - ray->m_from : btVector3(0, 0, 0);
+    btVector3 tri[3];
+    Walk(lo, hi, [&](const Node& n) {
+        if (ray && !SegmentMeets(from, d, ray->m_hitFraction, n.lo, n.hi, 1e-3f)) return false;
+        if (n.right >= 0) return true;
+        for (uint32_t s = leafTriStart_[static_cast<size_t>(n.leaf)]; s < leafTriStart_[static_cast<size_t>(n.leaf) + 1]; ++s) {
+            uint32_t t = leafTris_[s];
+            float tlo[3] = {1e30f, 1e30f, 1e30f}, thi[3] = {-1e30f, -1e30f, -1e30f};
+            for (int c = 0; c < 3; ++c) {
+                const float* p = verts_ + 3 * idx_[3 * t + c];
+                tri[c].setValue(p[0], p[1], p[2]);
+                for (int k = 0; k < 3; ++k) {
+                    tlo[k] = std::min(tlo[k], p[k]);
+                    thi[k] = std::max(thi[k], p[k]);
+                }
+            }
+            if (!Overlaps(tlo, thi, lo, hi)) continue;
+            callback->processTriangle(tri, 0, static_cast<int>(t));
+        }
+        return false;
+    });
+}
+
+void DentableMeshShape::getAabb(const btTransform& t, btVector3& aabbMin, btVector3& aabbMax) const {
+    if (nodes_.empty()) {
+        aabbMin = aabbMax = t.getOrigin();
+        return;
+    }
+    const Node& root = nodes_[0];
+    btTransformAabb(btVector3(root.lo[0], root.lo[1], root.lo[2]), btVector3(root.hi[0], root.hi[1], root.hi[2]), getMargin(), t,
+                    aabbMin, aabbMax);
+}
+
+}  // namespace ct

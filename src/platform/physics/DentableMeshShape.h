@@ -1,0 +1,65 @@
+// A static triangle mesh for Bullet whose tree of boxes is refitted in place when vertices move.
+#pragma once
+
+#include <btBulletCollisionCommon.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace ct {
+
+// Bullet's own mesh tree keeps a quantised box per triangle, so a dent over a few thousand
+// triangles refits twice as many nodes, and a vertex leaving the quantised range rebuilds it all.
+// This tree keeps float boxes over groups of a few neighbouring triangles and the vertices they
+// use, so a refit reads each moved group's vertices once and never needs more room.
+ATTRIBUTE_ALIGNED16(class) DentableMeshShape : public btConcaveShape {
+public:
+    BT_DECLARE_ALIGNED_ALLOCATOR();
+
+    // `idx`: three vertex indices per triangle, each below `vertexCount`; `verts`: three floats per
+    // vertex, already scaled. Both are read in place: they must stay where they are while the shape
+    // lives, and whoever moves a vertex calls Refit.
+    DentableMeshShape(const int* idx, int triangleCount, const float* verts, int vertexCount);
+
+    // The vertices moved inside the box [lo, hi], which holds their old and new places.
+    void Refit(const btVector3& lo, const btVector3& hi);
+    // The listed vertices moved: only the groups that use them and the boxes above are refitted.
+    void RefitVertices(const uint32_t* moved, size_t count);
+
+    void processAllTriangles(btTriangleCallback* callback, const btVector3& aabbMin, const btVector3& aabbMax) const override;
+    void getAabb(const btTransform& t, btVector3& aabbMin, btVector3& aabbMax) const override;
+    // The vertices come scaled; the scaling is only kept to be reported.
+    void setLocalScaling(const btVector3& s) override { scaling_ = s; }
+    const btVector3& getLocalScaling() const override { return scaling_; }
+    // Static: no mass to spread.
+    void calculateLocalInertia(btScalar, btVector3& inertia) const override { inertia.setValue(0, 0, 0); }
+    const char* getName() const override { return "DentableMesh"; }
+
+private:
+    struct Node {
+        float lo[3], hi[3];
+        int32_t right;  // internal: the right child (the left one follows the node); leaf: -1
+        int32_t leaf;   // leaf: its number in leafTris_/leafVerts_
+    };
+    int Build(uint32_t* order, uint32_t count, std::vector<float>& centres, int depth, int parent);
+    void FitLeaf(Node& n) const;
+    void Merge(size_t i);
+    void RefitNode(int i, const float* lo, const float* hi);
+    void RefitMarked(int i);
+    template <class Visit>
+    void Walk(const float* lo, const float* hi, Visit&& visit) const;
+
+    const int* idx_;
+    const float* verts_;
+    std::vector<Node> nodes_;
+    std::vector<uint32_t> leafTriStart_, leafTris_;    // per leaf, its triangles (CSR form)
+    std::vector<uint32_t> leafVertStart_, leafVerts_;  // per leaf, the vertices they use
+    std::vector<uint32_t> vertLeafStart_, vertLeaves_;  // per vertex, the nodes of the leaves that use it
+    std::vector<int32_t> parent_;                      // per node; -1 at the root
+    std::vector<uint32_t> mark_, dirty_;               // per node: the last refit that touched it; scratch
+    uint32_t round_ = 0;
+    uint32_t vertexCount_ = 0;
+    btVector3 scaling_{1, 1, 1};
+};
+
+}  // namespace ct

@@ -1,0 +1,68 @@
+// Static triangle-mesh colliders: rays from every side and from far away, bodies resting on them,
+// fast bodies stopped by them.
+#include <cmath>
+
+#include "PhysicsFixture.h"
+
+namespace ct::test {
+namespace {
+
+class StaticMeshTest : public PhysicsTest {
+protected:
+    GameObject* StaticMesh(std::shared_ptr<Mesh> mesh, Vec3 pos, Vec3 scale = {1, 1, 1}) {
+        GameObject* go = world->CreateGameObject("Mesh");
+        go->transform.SetPosition(pos);
+        go->transform.SetLocalScale(scale);
+        go->AddComponent<MeshFilter>()->SetMesh(mesh);
+        go->AddComponent<MeshCollider>();
+        return go;
+    }
+};
+
+TEST_F(StaticMeshTest, RaysFromEverySideHitTheSurfaceAndRaysBesideItMiss) {
+    // A sphere of radius 2 in 16 × 12 facets: its faces lie between 1.94 and 2 from the centre.
+    Vec3 centre{3, 1, -2};
+    StaticMesh(Mesh::Sphere(2, 16, 12), centre);
+    world->Step(DT);
+    int hits = 0;
+    for (int x = -1; x <= 1; ++x)
+        for (int y = -1; y <= 1; ++y)
+            for (int z = -1; z <= 1; ++z) {
+                if (x == 0 && y == 0 && z == 0) continue;
+                Vec3 dir = Vec3{static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)}.Normalized();
+                for (float far : {5.0f, 500.0f}) {
+                    SCOPED_TRACE(::testing::Message() << x << y << z << " from " << far);
+                    RaycastHit hit;
+                    ASSERT_TRUE(Physics::Raycast(*world, Ray{centre + dir * far, dir * -1.0f}, hit));
+                    float r = Vec3::Distance(hit.point, centre);
+                    EXPECT_GT(r, 1.9f);
+                    EXPECT_LT(r, 2.001f);
+                    EXPECT_NEAR(hit.distance, far - r, 1e-2f * far / 5);
+                    // Beside the sphere, parallel to that ray: nothing.
+                    Vec3 side = Vec3::Cross(dir, std::fabs(dir.y) < 0.9f ? Vec3{0, 1, 0} : Vec3{1, 0, 0}).Normalized();
+                    EXPECT_FALSE(Physics::Raycast(*world, Ray{centre + dir * far + side * 2.1f, dir * -1.0f}, hit));
+                    ++hits;
+                }
+            }
+    EXPECT_EQ(hits, 52);
+    // A ray that stops short of the surface does not reach it.
+    RaycastHit hit;
+    EXPECT_FALSE(Physics::Raycast(*world, Ray{centre + Vec3{0, 10, 0}, {0, -1, 0}}, hit, 7.5f));
+}
+
+TEST_F(StaticMeshTest, BodiesRestOnAMeshAndFastOnesDoNotPassThrough) {
+    // A cube mesh 4 wide (scaled from 1) with its top at y = 2, and a thin ground plate at y = 0.
+    StaticMesh(Mesh::Cube(), {0, 0, 0}, {4, 4, 4});
+    StaticMesh(Mesh::Plane(40, 8), {0, -0.01f, 20});
+    Rigidbody* box = DynamicBox({0.5f, 4, 0.5f}, {1, 1, 1});
+    Rigidbody* fast = DynamicSphere({0, 30, 20}, 0.2f, "Fast");
+    world->Step(DT);
+    fast->velocity = {0, -120, 0};  // 2.4 m a step against a radius of 0.2
+    Run(3);
+    EXPECT_NEAR(box->transform().position().y, 2.5f, 0.03f);
+    EXPECT_GT(fast->transform().position().y, 0.1f);
+    EXPECT_LT(fast->transform().position().y, 0.4f);
+}
+
+}  // namespace
+}  // namespace ct::test
