@@ -193,6 +193,8 @@ int main(int argc, char** argv) {
     world.GetService<Input>();
     RenderService& render = world.GetService<RenderService>();
     world.GetService<FrameStatsOverlay>();
+    // The player's level comes back from the preferences; --quality overrides it for this run only.
+    render.RememberQualityInPrefs();
     if (!opt.quality.empty())
         render.SetQuality(opt.quality == "low" ? QualityLevel::Low : opt.quality == "medium" ? QualityLevel::Medium : QualityLevel::High);
     if (!opt.headless) {

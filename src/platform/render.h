@@ -478,6 +478,7 @@ struct QualitySettings {
     bool shadows = true;          // the sun's shadow map
     int shadowMapSize = 2048;     // texels a side
     float shadowDistance = 140;   // metres ahead of the camera that shadows reach
+    int shadowFilterTaps = 4;     // 4: a wider, softer edge; 1: one filtered tap
     int msaaSamples = 4;          // on graphics hardware; a software renderer never multisamples
     // Lowest fraction of the window's resolution the 3D scene of a visible window is drawn at
     // (an adaptive scale may go up to 1 when frames are quick). Off-screen pictures use 1.
@@ -499,6 +500,9 @@ struct RenderStats {
     int instancedObjects = 0;   // objects drawn one by one (instanced with their kind)
     int culledObjects = 0;      // left out: outside the view, too far or too small
     int lightsUsed = 0;
+    // Mesh vertex data sent to the GPU while drawing it: whole meshes when new or re-shaped, only
+    // the moved range of a dented one.
+    int64_t meshBytesUploaded = 0;
     float frameMilliseconds = 0;  // wall time between the last two presented frames
     int64_t framesDrawn = 0;
 };
@@ -555,10 +559,29 @@ public:
 
     const RenderStats& stats() const { return stats_; }
 
+    // The frame rate as a player sees it: wall time between the last `frames` frames drawn (the
+    // last FRAME_HISTORY are kept).
+    static constexpr int FRAME_HISTORY = 1200;
+    struct FrameRate {
+        int frames = 0;
+        double fps = 0, medianMs = 0, slowestMs = 0;
+    };
+    FrameRate RecentFrameRate(int frames) const;
+    // "Frame rate: 31.2 fps over the last 120 frames (median 31.9 ms, slowest 45.0 ms), scene at
+    // 0.75, 95 draw calls, 75012 triangles"
+    std::string FrameRateText(int frames) const;
+
     // Quality: applied at once (the shadow map and frame buffers are made again as needed).
     // Before a window is open it is remembered and applied when one opens; with no choice made,
-    // opening a window picks one from the OpenGL renderer.
-    void SetQuality(QualityLevel level);
+    // opening a window picks one from the OpenGL renderer. `remember`: also saved in the
+    // preferences store, when the store keeps the level (RememberQualityInPrefs).
+    void SetQuality(QualityLevel level, bool remember = false);
+    // From now on the level lives in the preferences store under QUALITY_PREF ("Low", "Medium" or
+    // "High"): a level saved there is taken at once; with none, the one picked when the window
+    // opens is saved; SetQuality(level, true) saves the new one. The program turns this on; tests
+    // and benchmarks that do not never read or write the player's file.
+    void RememberQualityInPrefs();
+    static constexpr const char* QUALITY_PREF = "Quality";
     QualityLevel quality() const { return quality_; }
     bool qualityChosen() const { return qualityChosen_; }
     QualitySettings qualitySettings() const { return QualitySettings::For(quality_); }
@@ -605,8 +628,12 @@ private:
     uint64_t contextGeneration_ = 0;
     QualityLevel quality_ = QualityLevel::High;
     bool qualityChosen_ = false;
+    bool qualityInPrefs_ = false, qualitySaved_ = false;
+    void SaveQuality();
     DrawPath drawPath_;
     RenderStats stats_;
+    std::vector<float> frameHistory_;  // milliseconds, a ring of FRAME_HISTORY
+    size_t frameHistoryAt_ = 0;
     std::vector<GameObject*> preparing_;
     std::vector<std::function<void()>> uploads_;
     size_t uploadsDone_ = 0;

@@ -47,6 +47,53 @@ TEST_F(DrawPath, StandingBoxesAreMergedIntoFewDrawsAndLookAsDrawnOneByOne) {
     EXPECT_LT(differing, W * H / 200) << "merged batches draw what single draws do";
 }
 
+// Vertices moved with the triangles kept (a dent) re-send only the recorded range; the picture
+// shows the move. A change of shape sends the whole mesh again.
+TEST_F(DrawPath, ADentSendsOnlyTheVerticesItMoved) {
+    MakeCamera({0, 0, -5}, {0, 0, 0});
+    // Two quads side by side with vertices of their own: 0-3 on the left, 4-7 on the right.
+    auto mesh = std::make_shared<Mesh>();
+    mesh->vertices = {{-2, -1, 0}, {-2, 1, 0}, {0, 1, 0}, {0, -1, 0}, {0, -1, 0}, {0, 1, 0}, {2, 1, 0}, {2, -1, 0}};
+    mesh->triangles = {0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7};
+    mesh->RecalculateNormals();
+    mesh->RecalculateBounds();
+    GameObject* go = MakeMesh("Wall", mesh, {}, Mat("Unlit", {0.9f, 0.9f, 0.2f}));
+    go->GetComponent<MeshRenderer>()->castShadows = false;
+    render->SetDrawPath({false, false, false});
+    const int64_t VERTEX_BYTES = 12 * sizeof(float);
+    auto shot = Frame();
+    EXPECT_EQ(render->stats().meshBytesUploaded, 8 * VERTEX_BYTES);
+    EXPECT_GT(At(*shot, {1, 0, 0}).r, 0.7f);
+    Frame();
+    EXPECT_EQ(render->stats().meshBytesUploaded, 0);
+
+    // The right quad folds to a sliver: only vertices 6 and 7 travel, and it is gone from the picture.
+    mesh->vertices[6] = {0.01f, 1, 0};
+    mesh->vertices[7] = {0.01f, -1, 0};
+    mesh->RecalculateBounds(false);
+    mesh->MarkVerticesChanged(6, 2);
+    shot = Frame();
+    EXPECT_EQ(render->stats().meshBytesUploaded, 2 * VERTEX_BYTES);
+    EXPECT_LT(At(*shot, {1, 0, 0}).r, 0.2f);
+    EXPECT_GT(At(*shot, {-1, 0, 0}).r, 0.7f);
+
+    // Two dents between frames: the renderer saw neither alone, so the whole mesh goes.
+    mesh->vertices[6] = {2, 1, 0};
+    mesh->MarkVerticesChanged(6, 1);
+    mesh->vertices[7] = {2, -1, 0};
+    mesh->MarkVerticesChanged(7, 1);
+    shot = Frame();
+    EXPECT_EQ(render->stats().meshBytesUploaded, 8 * VERTEX_BYTES);
+    EXPECT_GT(At(*shot, {1, 0, 0}).r, 0.7f);
+
+    // New triangles: the whole mesh again, with its index list.
+    mesh->triangles.resize(6);
+    mesh->MarkChanged();
+    shot = Frame();
+    EXPECT_EQ(render->stats().meshBytesUploaded, 8 * VERTEX_BYTES);
+    EXPECT_LT(At(*shot, {1, 0, 0}).r, 0.2f);
+}
+
 TEST_F(DrawPath, ChangesShowInTheFrameTheyAreMadeIn) {
     Row();
     Frame();

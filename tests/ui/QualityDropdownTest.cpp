@@ -4,7 +4,9 @@
 
 #include "platform/render.h"
 #include "platform/ui.h"
+#include "platform/prefs.h"
 #include "support/Offscreen.h"
+#include "support/TempDir.h"
 
 namespace ct::test {
 
@@ -61,6 +63,66 @@ TEST(QualityDropdown, ShowsTheLevelInForceAndAppliesTheChosenOne) {
     w.Step(1.0f / 60);
     EXPECT_EQ(d->value(), 0);
     EXPECT_EQ(d->captionText->text, "Low");
+}
+
+}  // namespace ct::test
+
+namespace ct::test {
+
+// The level lives in the preferences store: picked for the machine at the first start, changed by
+// the drop-down, restored at the next start; a one-run override (--quality) is not saved.
+TEST(QualityDropdown, TheLevelComesBackAtTheNextStart) {
+    TempDir data;
+    auto start = [&] {
+        WorldOptions wo;
+        wo.logToStderr = false;
+        auto w = std::make_unique<World>(wo);
+        w->settings["data-dir"] = data.path().string();
+        w->GetService<RenderService>().RememberQualityInPrefs();
+        return w;
+    };
+    auto saved = [&] {
+        WorldOptions wo;
+        wo.logToStderr = false;
+        World w(wo);
+        w.settings["data-dir"] = data.path().string();
+        return w.GetService<Prefs>().GetString(RenderService::QUALITY_PREF);
+    };
+    {
+        auto w = start();
+        auto& render = w->GetService<RenderService>();
+        ASSERT_TRUE(render.OpenWindow(test::Offscreen(64, 36))) << "software OpenGL is needed";
+        EXPECT_EQ(render.quality(), QualityLevel::Medium);  // picked for a software renderer
+        EXPECT_EQ(saved(), "Medium");
+        w->CreateGameObject("Menu")->AddComponent<QualityDropdown>()->Choose(0);
+        EXPECT_EQ(render.quality(), QualityLevel::Low);
+        EXPECT_EQ(saved(), "Low");
+    }
+    {
+        auto w = start();
+        auto& render = w->GetService<RenderService>();
+        EXPECT_EQ(render.quality(), QualityLevel::Low);  // before the window opens
+        ASSERT_TRUE(render.OpenWindow(test::Offscreen(64, 36)));
+        EXPECT_EQ(render.quality(), QualityLevel::Low);
+        EXPECT_FALSE(render.qualitySettings().shadows);
+        render.SetQuality(QualityLevel::High);  // what --quality high does
+        EXPECT_EQ(render.quality(), QualityLevel::High);
+    }
+    EXPECT_EQ(saved(), "Low");
+    {
+        auto w = start();
+        EXPECT_EQ(w->GetService<RenderService>().quality(), QualityLevel::Low);
+    }
+    // A value that names no level is reported and replaced by the machine's pick.
+    data.Write("prefs.json", R"({"strings": {"Quality": "Ultra"}})");
+    {
+        auto w = start();
+        auto& render = w->GetService<RenderService>();
+        EXPECT_FALSE(render.qualityChosen());
+        ASSERT_TRUE(render.OpenWindow(test::Offscreen(64, 36)));
+        EXPECT_EQ(render.quality(), QualityLevel::Medium);
+    }
+    EXPECT_EQ(saved(), "Medium");
 }
 
 }  // namespace ct::test

@@ -64,15 +64,18 @@ bool RenderService::Backend::Init(const WindowOptions& o, Log& log) {
         GLProgram* p;
         std::string vs, fs;
         const char* what;
-    } progs[] = {{&meshProg, MeshVertexShader(), SurfaceFragmentShader(), "mesh"},
-                 {&worldProg, WorldVertexShader(), SurfaceFragmentShader(), "line"},
-                 {&skyProg, SkyVertexShader(), SkyFragmentShader(), "sky"},
-                 {&shadowProg, ShadowVertexShader(), ShadowFragmentShader(), "shadow"},
-                 {&terrain4Prog, TerrainVertexShader(), TerrainFragmentShader(4), "terrain"},
-                 {&terrain8Prog, TerrainVertexShader(), TerrainFragmentShader(8), "terrain"}};
+    } progs[] = {{&skyProg, SkyVertexShader(), SkyFragmentShader(), "sky"},
+                 {&shadowProg, ShadowVertexShader(), ShadowFragmentShader(), "shadow"}};
     for (auto& p : progs)
         if (!p.p->Build(p.vs, p.fs, err)) {
             log.Error(std::string("Shader ") + p.what + " failed: " + err);
+            Shutdown();
+            return false;
+        }
+    // The surface programs every frame may use; the others are built when first needed.
+    for (SurfaceKind k : {SurfaceKind::MeshLit, SurfaceKind::MeshUnlit, SurfaceKind::World, SurfaceKind::Terrain4})
+        if (!BuildVariant(k, {true, ShadowTaps(), false}, &err)) {
+            log.Error("Shader failed: " + err);
             Shutdown();
             return false;
         }
@@ -240,6 +243,36 @@ GpuMesh* RenderService::Backend::Upload(const std::shared_ptr<Mesh>& m) {
     g.usedThisFrame = true;
     bool sameMesh = !g.ref.expired() && g.ref.lock() == m;
     if (sameMesh && g.version == m->version()) return &g;
+    size_t n = m->vertices.size();
+    auto pack = [&](size_t first, size_t count) {
+        std::vector<float> v(count * 12);
+        for (size_t k = 0; k < count; ++k) {
+            size_t i = first + k;
+            Vec3 pos = m->vertices[i];
+            Vec3 nor = i < m->normals.size() ? m->normals[i] : Vec3{0, 1, 0};
+            Vec2 uv = i < m->uv.size() ? m->uv[i] : Vec2{};
+            Color c = i < m->colors.size() ? m->colors[i] : Color::White();
+            float vals[12] = {pos.x, pos.y, pos.z, nor.x, nor.y, nor.z, uv.x, uv.y, c.r, c.g, c.b, c.a};
+            std::memcpy(&v[k * 12], vals, sizeof vals);
+        }
+        return v;
+    };
+    // Vertices moved with the triangles kept (a dent): only the range that changed is sent.
+    if (sameMesh && g.topologyVersion == m->topologyVersion() && g.vertexCount == n) {
+        uint32_t first = 0, count = 0;
+        m->ChangedSince(g.version, first, count);
+        size_t lo = std::min<size_t>(first, n), hi = std::min<size_t>(static_cast<size_t>(first) + count, n);
+        g.version = m->version();
+        if (hi > lo) {
+            std::vector<float> v = pack(lo, hi - lo);
+            glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+            glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(lo * 12 * sizeof(float)),
+                            static_cast<GLsizeiptr>(v.size() * sizeof(float)), v.data());
+            glBindBuffer(GL_ARRAY_BUFFER, 0);
+            vertexBytesUploaded += static_cast<int64_t>(v.size() * sizeof(float));
+        }
+        return &g;
+    }
     if (!g.vao) {
         glGenVertexArrays(1, &g.vao);
         glGenBuffers(1, &g.vbo);
@@ -247,17 +280,10 @@ GpuMesh* RenderService::Backend::Upload(const std::shared_ptr<Mesh>& m) {
     }
     g.ref = m;
     g.version = m->version();
-    size_t n = m->vertices.size();
-    std::vector<float> v(n * 12);
-    for (size_t i = 0; i < n; ++i) {
-        float* p = &v[i * 12];
-        Vec3 pos = m->vertices[i];
-        Vec3 nor = i < m->normals.size() ? m->normals[i] : Vec3{0, 1, 0};
-        Vec2 uv = i < m->uv.size() ? m->uv[i] : Vec2{};
-        Color c = i < m->colors.size() ? m->colors[i] : Color::White();
-        float vals[12] = {pos.x, pos.y, pos.z, nor.x, nor.y, nor.z, uv.x, uv.y, c.r, c.g, c.b, c.a};
-        std::memcpy(p, vals, sizeof vals);
-    }
+    g.topologyVersion = m->topologyVersion();
+    g.vertexCount = n;
+    std::vector<float> v = pack(0, n);
+    vertexBytesUploaded += static_cast<int64_t>(v.size() * sizeof(float));
     // Indices past the vertex list would read out of bounds on some drivers: drop those triangles.
     std::vector<uint32_t> idx;
     idx.reserve(m->triangles.size());
@@ -422,10 +448,19 @@ void RenderService::Backend::WarmUp() {
     glDepthFunc(GL_LEQUAL);
     glEnable(GL_CULL_FACE);
     glDisable(GL_BLEND);
-    for (GLProgram* p : {&meshProg, &terrain4Prog, &terrain8Prog}) {
-        samplers(*p);
-        drawQuad();
-    }
+    // The variants this quality level draws with: lit meshes and terrains with and without local
+    // lights, unlit meshes and lines.
+    const int taps = ShadowTaps();
+    auto warm = [&](SurfaceKind k, bool lights) -> GLProgram* {
+        GLProgram* p = BuildVariant(k, {k != SurfaceKind::MeshUnlit && k != SurfaceKind::World, taps, lights});
+        return p && p->ready() ? p : nullptr;
+    };
+    for (SurfaceKind k : {SurfaceKind::MeshLit, SurfaceKind::Terrain4, SurfaceKind::Terrain8})
+        for (bool lights : {false, true})
+            if (GLProgram* p = warm(k, lights)) {
+                samplers(*p);
+                drawQuad();
+            }
     glDisable(GL_CULL_FACE);
     glDepthMask(GL_FALSE);
     skyProg.Use();
@@ -434,9 +469,14 @@ void RenderService::Backend::WarmUp() {
     glEnable(GL_BLEND);
     for (GLenum dst : {GL_ONE_MINUS_SRC_ALPHA, GL_ONE}) {
         glBlendFunc(GL_SRC_ALPHA, dst);
-        samplers(meshProg);
-        drawQuad();
-        samplers(worldProg);
+        for (SurfaceKind k : {SurfaceKind::MeshLit, SurfaceKind::MeshUnlit})
+            if (GLProgram* p = warm(k, false)) {
+                samplers(*p);
+                drawQuad();
+            }
+        GLProgram* world = warm(SurfaceKind::World, false);
+        if (!world) continue;
+        samplers(*world);
         glBindVertexArray(worldVao);
         glBindBuffer(GL_ARRAY_BUFFER, worldVbo);
         if (worldCapacity == 0) {

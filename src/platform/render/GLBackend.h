@@ -19,7 +19,8 @@ namespace ct {
 
 struct GpuMesh {
     std::weak_ptr<Mesh> ref;
-    uint64_t version = 0;
+    uint64_t version = 0, topologyVersion = 0;
+    size_t vertexCount = 0;
     GLuint vao = 0, vbo = 0, ibo = 0;
     GLsizei indexCount = 0;
     bool usedThisFrame = false;
@@ -97,6 +98,16 @@ struct FrameLights {
     float spot[8][4];
 };
 
+// What a surface program is compiled with: lit or not, the shadow-map taps (0: no shadow), and
+// whether it adds the local lights.
+struct ShaderVariant {
+    bool lit = true;
+    int shadowTaps = 0;
+    bool localLights = false;
+};
+
+enum class SurfaceKind { MeshLit, MeshUnlit, World, Terrain4, Terrain8 };
+
 struct RenderService::Backend {
     World* world = nullptr;
     SDL_Window* window = nullptr;
@@ -143,7 +154,27 @@ struct RenderService::Backend {
     // before the first real frame.
     void WarmUp();
 
-    GLProgram meshProg, worldProg, skyProg, shadowProg, terrain4Prog, terrain8Prog;
+    GLProgram skyProg, shadowProg;
+    // Surface programs, built on first use (WarmUp builds those the quality level draws with).
+    struct Variant {
+        GLProgram program;
+        bool failed = false;
+        int64_t frameSet = -1;  // frame whose uniforms it holds
+    };
+    std::unordered_map<int, Variant> variants;
+    // The lighting of the frame being drawn, which picks the variants.
+    struct FrameContext {
+        Camera* cam = nullptr;
+        Mat4 viewProj, shadowMatrix;
+        const FrameLights* lights = nullptr;
+        int shadowTaps = 0;
+        bool localLights = false;
+    } frame;
+    // The program of `kind` for the frame being drawn, in use, with the frame's uniforms set; null
+    // when it cannot be built (logged once).
+    GLProgram* Surface(SurfaceKind kind);
+    GLProgram* BuildVariant(SurfaceKind kind, ShaderVariant v, std::string* error = nullptr);
+    int ShadowTaps() const { return quality.shadows ? (quality.shadowFilterTaps >= 4 ? 4 : 1) : 0; }
     GLuint emptyVao = 0;
     GLuint instanceVbo = 0;
     size_t instanceCapacity = 0;
@@ -162,6 +193,7 @@ struct RenderService::Backend {
     void UpdateSize();
     void EnsureTargets();
     GpuMesh* Upload(const std::shared_ptr<Mesh>& m);
+    int64_t vertexBytesUploaded = 0;  // mesh vertex data sent since the frame began
     GLuint Upload(const std::shared_ptr<Texture2D>& t);
     void Collect();  // drops GPU copies of meshes, textures and terrains that are gone
 
@@ -170,7 +202,7 @@ struct RenderService::Backend {
     GpuTerrain* PrepareTerrain(const std::shared_ptr<TerrainData>& data);
     static void ReleaseTerrain(GpuTerrain& t);
     std::unordered_map<std::string, std::shared_ptr<Texture2D>> layerTextures;  // null: failed to load
-    void DrawTerrains(Camera& cam, const Mat4& viewProj, const Mat4& shadowMatrix, const FrameLights& lights,
+    void DrawTerrains(Camera& cam, const Mat4& viewProj, const FrameLights& lights,
                       bool shadowPass, RenderStats& stats);
     // Picks each chunk's level for this view (or the shadow volume) and brings the index list up
     // to date; returns the number of indices to draw.
@@ -193,13 +225,13 @@ struct RenderService::Backend {
 // Shader sources (Shaders.cpp).
 std::string MeshVertexShader();
 std::string WorldVertexShader();
-std::string SurfaceFragmentShader();
+std::string SurfaceFragmentShader(const ShaderVariant& v);
 std::string SkyVertexShader();
 std::string SkyFragmentShader();
 std::string ShadowVertexShader();
 std::string ShadowFragmentShader();
 std::string TerrainVertexShader();
-// Terrains of up to 4 layers use a cheaper program than those of up to 8.
-std::string TerrainFragmentShader(int layers);
+// Terrains of up to 4 layers use a cheaper program than those of up to 8 (always lit).
+std::string TerrainFragmentShader(int layers, const ShaderVariant& v);
 
 }  // namespace ct

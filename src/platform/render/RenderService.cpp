@@ -1,9 +1,11 @@
+#include <algorithm>
 #include <chrono>
 #include <set>
 #include <cstdio>
 #include <fstream>
 
 #include "GLBackend.h"
+#include "platform/prefs.h"
 
 namespace ct {
 
@@ -42,6 +44,8 @@ bool RenderService::OpenWindow(const WindowOptions& options) {
     backend_ = std::move(b);
     quality_ = backend_->level;
     ++contextGeneration_;
+    // The level picked for this machine is kept, so that the next start begins with it.
+    if (qualityInPrefs_ && !qualitySaved_ && !qualityChosen_) SaveQuality();
     return true;
 }
 
@@ -54,14 +58,38 @@ void RenderService::CloseWindow() {
 bool RenderService::hasWindow() const { return backend_ != nullptr; }
 bool RenderService::softwareRenderer() const { return backend_ && backend_->software; }
 
-void RenderService::SetQuality(QualityLevel level) {
+void RenderService::SetQuality(QualityLevel level, bool remember) {
     quality_ = level;
     qualityChosen_ = true;
+    if (remember) SaveQuality();
     if (!backend_) return;
     backend_->MakeCurrent();
     backend_->level = level;
     backend_->quality = QualitySettings::For(level);
     backend_->ApplyQuality();
+}
+
+void RenderService::RememberQualityInPrefs() {
+    qualityInPrefs_ = true;
+    Prefs& prefs = world_.GetService<Prefs>();
+    if (!prefs.HasKey(QUALITY_PREF)) return;
+    std::string saved = prefs.GetString(QUALITY_PREF);
+    auto names = EnumNames(QualityLevel{});
+    auto it = std::find(names.begin(), names.end(), saved);
+    if (it == names.end()) {
+        world_.log.Warning("Preferences: " + std::string(QUALITY_PREF) + " '" + saved +
+                           "' is not Low, Medium or High; the level is picked from the renderer");
+        return;
+    }
+    qualitySaved_ = true;
+    SetQuality(static_cast<QualityLevel>(it - names.begin()));
+}
+
+void RenderService::SaveQuality() {
+    if (!qualityInPrefs_) return;
+    Prefs& prefs = world_.GetService<Prefs>();
+    prefs.SetString(QUALITY_PREF, EnumNames(QualityLevel{})[static_cast<size_t>(quality_)]);
+    qualitySaved_ = prefs.Save();
 }
 
 void RenderService::FinishBatchBuilds() {
@@ -169,9 +197,13 @@ void RenderService::DrawFrame() {
     b.MakeCurrent();
     b.path = drawPath_;
     uint64_t now = SDL_GetPerformanceCounter();
-    if (b.lastDraw)
+    if (b.lastDraw) {
         stats_.frameMilliseconds =
             static_cast<float>(static_cast<double>(now - b.lastDraw) * 1000.0 / static_cast<double>(SDL_GetPerformanceFrequency()));
+        if (frameHistory_.size() < FRAME_HISTORY) frameHistory_.push_back(stats_.frameMilliseconds);
+        else frameHistory_[frameHistoryAt_] = stats_.frameMilliseconds;
+        frameHistoryAt_ = (frameHistoryAt_ + 1) % FRAME_HISTORY;
+    }
     b.lastDraw = now;
     b.DrawScene(stats_);
     // Overlays (the interface) on top of the resolved scene.
@@ -199,6 +231,34 @@ void RenderService::DrawFrame() {
     }
     ++stats_.framesDrawn;
     drawnThisFrame_ = true;
+}
+
+RenderService::FrameRate RenderService::RecentFrameRate(int frames) const {
+    FrameRate r;
+    size_t n = std::min(frameHistory_.size(), static_cast<size_t>(std::max(frames, 0)));
+    if (n == 0) return r;
+    std::vector<float> last;
+    last.reserve(n);
+    // The newest entry sits just before frameHistoryAt_ once the ring is full, at the end before.
+    size_t size = frameHistory_.size(), newest = size < FRAME_HISTORY ? size : frameHistoryAt_;
+    for (size_t i = 0; i < n; ++i) last.push_back(frameHistory_[(newest + size - 1 - i) % size]);
+    double total = 0;
+    for (float ms : last) total += ms;
+    std::sort(last.begin(), last.end());
+    r.frames = static_cast<int>(n);
+    r.fps = total > 0 ? 1000.0 * static_cast<double>(n) / total : 0;
+    r.medianMs = last[n / 2];
+    r.slowestMs = last.back();
+    return r;
+}
+
+std::string RenderService::FrameRateText(int frames) const {
+    FrameRate r = RecentFrameRate(frames);
+    char buf[256];
+    std::snprintf(buf, sizeof buf,
+                  "Frame rate: %.1f fps over the last %d frames (median %.1f ms, slowest %.1f ms), scene at %.2f, %d draw calls, %d triangles",
+                  r.fps, r.frames, r.medianMs, r.slowestMs, static_cast<double>(stats_.renderScale), stats_.drawCalls, stats_.triangles);
+    return buf;
 }
 
 std::shared_ptr<Texture2D> RenderService::ReadPixels() {
@@ -317,6 +377,7 @@ int64_t RunWindowLoop(World& w, const WindowLoopOptions& o) {
             else if (now - next > std::chrono::milliseconds(100)) next = now;
         }
     }
+    if (realTime && frames > 1) w.log.Info(rs.FrameRateText(static_cast<int>(std::min<int64_t>(frames - 1, 600))));
     return frames;
 }
 

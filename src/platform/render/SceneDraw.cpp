@@ -46,7 +46,6 @@ void RenderService::Backend::SetFrameUniforms(GLProgram& p, Camera& cam, const M
     glUniform1i(p.Loc("uHasSun"), L.hasSun);
     glUniform3f(p.Loc("uSunDir"), L.sunDir.x, L.sunDir.y, L.sunDir.z);
     glUniform3f(p.Loc("uSunColor"), L.sunColor.r, L.sunColor.g, L.sunColor.b);
-    glUniform1i(p.Loc("uHasShadow"), L.sunShadows);
     glUniform1f(p.Loc("uShadowStrength"), L.shadowStrength);
     glUniform1i(p.Loc("uShadowMap"), 2);
     glUniform2f(p.Loc("uShadowTexel"), 1.0f / shadowSize, 1.0f / shadowSize);
@@ -83,7 +82,6 @@ void RenderService::Backend::SetMaterialUniforms(GLProgram& p, const Material& m
         glUniform4f(p.Loc("uNoiseST"), ns.x, ns.y, no.x, no.y);
     }
     glUniform1i(p.Loc("uNoiseTex"), 1);
-    glUniform1i(p.Loc("uLit"), m.shader == "Standard" && &p == &meshProg);
     Color e = m.GetColor("_EmissionColor");
     glUniform3f(p.Loc("uEmission"), e.r, e.g, e.b);
     glUniform1f(p.Loc("uGloss"), Mathf::Clamp01(m.GetFloat("_Glossiness")));
@@ -99,10 +97,48 @@ void RenderService::Backend::SetSurfaceUniforms(GLProgram& p, const SurfaceKey& 
     glUniform4f(p.Loc("uColor"), 1, 1, 1, 1);
     glUniform1i(p.Loc("uHasNoise"), 0);
     glUniform1i(p.Loc("uNoiseTex"), 1);
-    glUniform1i(p.Loc("uLit"), 1);
     glUniform3f(p.Loc("uEmission"), k.emission.r, k.emission.g, k.emission.b);
     glUniform1f(p.Loc("uGloss"), k.gloss);
     glUniform1i(p.Loc("uBlend"), 0);
+}
+
+GLProgram* RenderService::Backend::BuildVariant(SurfaceKind kind, ShaderVariant v, std::string* error) {
+    if (kind == SurfaceKind::MeshUnlit || kind == SurfaceKind::World) v = {false, 0, false};
+    else v.lit = true;
+    int key = static_cast<int>(kind) * 100 + v.shadowTaps * 10 + (v.localLights ? 1 : 0);
+    Variant& var = variants[key];
+    if (var.program.ready()) return &var.program;
+    if (var.failed) return nullptr;
+    std::string vs = kind == SurfaceKind::World                                          ? WorldVertexShader()
+                     : (kind == SurfaceKind::Terrain4 || kind == SurfaceKind::Terrain8) ? TerrainVertexShader()
+                                                                                       : MeshVertexShader();
+    std::string fs = kind == SurfaceKind::Terrain4   ? TerrainFragmentShader(4, v)
+                     : kind == SurfaceKind::Terrain8 ? TerrainFragmentShader(8, v)
+                                                     : SurfaceFragmentShader(v);
+    std::string err;
+    if (!var.program.Build(vs, fs, err)) {
+        var.failed = true;
+        world->log.Error("Shader failed: " + err);
+        if (error) *error = err;
+        return nullptr;
+    }
+    return &var.program;
+}
+
+GLProgram* RenderService::Backend::Surface(SurfaceKind kind) {
+    GLProgram* p = BuildVariant(kind, {true, frame.shadowTaps, frame.localLights});
+    if (!p) return nullptr;
+    int key = static_cast<int>(kind) * 100 + (kind == SurfaceKind::MeshUnlit || kind == SurfaceKind::World
+                                                  ? 0
+                                                  : frame.shadowTaps * 10 + (frame.localLights ? 1 : 0));
+    Variant& var = variants[key];
+    if (var.frameSet != frameIndex) {
+        SetFrameUniforms(*p, *frame.cam, frame.viewProj, frame.shadowMatrix, *frame.lights);
+        var.frameSet = frameIndex;
+    } else {
+        p->Use();
+    }
+    return p;
 }
 
 const MaterialInfo& RenderService::Backend::InfoOf(const std::shared_ptr<Material>& m) {
@@ -128,6 +164,8 @@ void RenderService::Backend::DrawScene(RenderStats& stats) {
     stats.drawCalls = stats.triangles = stats.shadowDrawCalls = stats.shadowTriangles = 0;
     stats.batches = stats.instancedObjects = stats.culledObjects = 0;
     stats.lightsUsed = 0;
+    stats.meshBytesUploaded = 0;
+    vertexBytesUploaded = 0;
     GLuint target = sceneFbo ? sceneFbo : finalFbo;
     stats.renderScale = renderScale;
     glBindFramebuffer(GL_FRAMEBUFFER, target);
@@ -372,7 +410,9 @@ void RenderService::Backend::DrawScene(RenderStats& stats) {
         count(g->indexCount / 3 * static_cast<int>(n));
     };
     // Runs of equal keys in a sorted list become one instanced draw.
-    auto drawRuns = [&](const std::vector<DrawItem>& list, size_t firstInstance, bool setMaterial, GLProgram& p) {
+    // Surfaces: the lit or unlit program of the frame's lighting, by the material.
+    auto surfaceFor = [&](const Material& m) { return Surface(m.shader == "Standard" ? SurfaceKind::MeshLit : SurfaceKind::MeshUnlit); };
+    auto drawRuns = [&](const std::vector<DrawItem>& list, size_t firstInstance, bool setMaterial) {
         size_t i = 0;
         while (i < list.size()) {
             size_t j = i + 1;
@@ -380,9 +420,14 @@ void RenderService::Backend::DrawScene(RenderStats& stats) {
                    (!setMaterial || (group(list[j]) == group(list[i]) && list[j].receiveShadows == list[i].receiveShadows)))
                 ++j;
             if (setMaterial) {
-                if (list[i].info->batchable) SetSurfaceUniforms(p, batcher.keys()[static_cast<size_t>(list[i].info->key)]);
-                else SetMaterialUniforms(p, *list[i].material, false);
-                glUniform1i(p.Loc("uReceiveShadows"), list[i].receiveShadows);
+                GLProgram* p = list[i].info->batchable ? Surface(SurfaceKind::MeshLit) : surfaceFor(*list[i].material);
+                if (!p) {
+                    i = j;
+                    continue;
+                }
+                if (list[i].info->batchable) SetSurfaceUniforms(*p, batcher.keys()[static_cast<size_t>(list[i].info->key)]);
+                else SetMaterialUniforms(*p, *list[i].material, false);
+                glUniform1i(p->Loc("uReceiveShadows"), list[i].receiveShadows);
             }
             drawInstances(list[i].gpu, firstInstance + i, j - i);
             i = j;
@@ -390,11 +435,16 @@ void RenderService::Backend::DrawScene(RenderStats& stats) {
     };
     std::vector<StaticBatcher::Batch*> batches;
     if (batching) batches = batcher.Batches();
-    std::sort(batches.begin(), batches.end(), [](auto* a, auto* b) { return a->key != b->key ? a->key < b->key : a->receiveShadows < b->receiveShadows; });
     auto boxDistance = [&](const Bounds& bb) {
         Vec3 d = Vec3::Max(Vec3::Max(bb.min() - camPos, camPos - bb.max()), Vec3{});
         return d.Magnitude();
     };
+    // Nearest first: what is hidden behind a near batch then fails the depth test before it is
+    // shaded, which is most of the cost on a software renderer.
+    std::sort(batches.begin(), batches.end(), [&](auto* a, auto* b) {
+        Vec3 da = a->bounds.center - camPos, db = b->bounds.center - camPos;
+        return da.SqrMagnitude() < db.SqrMagnitude();
+    });
     auto drawBatch = [&](StaticBatcher::Batch& bt, int level) {
         const StaticBatcher::Level& lv = bt.level[level];
         if (lv.count == 0) return;
@@ -421,8 +471,8 @@ void RenderService::Backend::DrawScene(RenderStats& stats) {
             if (cull && !BoxVisible(shadowPlanes, bt->bounds)) continue;
             drawBatch(*bt, useLods ? 1 : 0);
         }
-        drawRuns(casters, CASTERS_AT, false, shadowProg);
-        DrawTerrains(*cam, shadowMatrix, shadowMatrix, L, true, stats);
+        drawRuns(casters, CASTERS_AT, false);
+        DrawTerrains(*cam, shadowMatrix, L, true, stats);
         glDisable(GL_POLYGON_OFFSET_FILL);
         glEnable(GL_CULL_FACE);
         glBindFramebuffer(GL_FRAMEBUFFER, target);
@@ -434,24 +484,30 @@ void RenderService::Backend::DrawScene(RenderStats& stats) {
     glActiveTexture(GL_TEXTURE0);
 
     // Opaque: meshes before the terrain, so that the ground they cover is never shaded.
-    SetFrameUniforms(meshProg, *cam, viewProj, shadowMatrix, L);
+    frame.cam = cam;
+    frame.viewProj = viewProj;
+    frame.shadowMatrix = shadowMatrix;
+    frame.lights = &L;
+    frame.shadowTaps = L.sunShadows ? ShadowTaps() : 0;
+    frame.localLights = L.count > 0;
     int boundKey = -2, boundReceive = -1;
-    for (StaticBatcher::Batch* bt : batches) {
-        if (bt->caster) continue;
-        if (cull && !BoxVisible(planes, bt->bounds)) continue;
-        if (bt->key != boundKey) {
-            SetSurfaceUniforms(meshProg, batcher.keys()[static_cast<size_t>(bt->key)]);
-            boundKey = bt->key;
-            boundReceive = -1;
+    if (GLProgram* lit = Surface(SurfaceKind::MeshLit))
+        for (StaticBatcher::Batch* bt : batches) {
+            if (bt->caster) continue;
+            if (cull && !BoxVisible(planes, bt->bounds)) continue;
+            if (bt->key != boundKey) {
+                SetSurfaceUniforms(*lit, batcher.keys()[static_cast<size_t>(bt->key)]);
+                boundKey = bt->key;
+                boundReceive = -1;
+            }
+            if (boundReceive != static_cast<int>(bt->receiveShadows)) {
+                glUniform1i(lit->Loc("uReceiveShadows"), bt->receiveShadows);
+                boundReceive = bt->receiveShadows;
+            }
+            drawBatch(*bt, useLods && boxDistance(bt->bounds) > FAR_LEVEL ? 1 : 0);
         }
-        if (boundReceive != static_cast<int>(bt->receiveShadows)) {
-            glUniform1i(meshProg.Loc("uReceiveShadows"), bt->receiveShadows);
-            boundReceive = bt->receiveShadows;
-        }
-        drawBatch(*bt, useLods && boxDistance(bt->bounds) > FAR_LEVEL ? 1 : 0);
-    }
-    drawRuns(opaque, OPAQUE_AT, true, meshProg);
-    DrawTerrains(*cam, viewProj, shadowMatrix, L, false, stats);
+    drawRuns(opaque, OPAQUE_AT, true);
+    DrawTerrains(*cam, viewProj, L, false, stats);
 
     // Sky.
     if (cam->clearFlags == CameraClearFlags::Skybox) {
@@ -581,25 +637,25 @@ void RenderService::Backend::DrawScene(RenderStats& stats) {
     if (!later.empty()) {
         glEnable(GL_BLEND);
         glDepthMask(GL_FALSE);
-        SetFrameUniforms(worldProg, *cam, viewProj, shadowMatrix, L);
-        SetFrameUniforms(meshProg, *cam, viewProj, shadowMatrix, L);
         for (const Later& l : later) {
             Material* mat = l.isMesh ? transparent[l.index].material : worldDraws[l.index].material;
             if (BlendOf(*mat) == 2) glBlendFunc(GL_SRC_ALPHA, GL_ONE);
             else glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
             if (l.isMesh) {
-                meshProg.Use();
+                GLProgram* p = surfaceFor(*mat);
+                if (!p) continue;
                 glEnable(GL_CULL_FACE);
-                SetMaterialUniforms(meshProg, *mat, false);
-                glUniform1i(meshProg.Loc("uReceiveShadows"), transparent[l.index].receiveShadows);
+                SetMaterialUniforms(*p, *mat, false);
+                glUniform1i(p->Loc("uReceiveShadows"), transparent[l.index].receiveShadows);
                 drawInstances(transparent[l.index].gpu, TRANSPARENT_AT + l.index, 1);
             } else {
                 const WorldDraw& d = worldDraws[l.index];
                 if (d.count == 0) continue;
-                worldProg.Use();
+                GLProgram* p = Surface(SurfaceKind::World);
+                if (!p) continue;
                 glDisable(GL_CULL_FACE);
-                SetMaterialUniforms(worldProg, *mat, d.isParticles);
-                glUniform1i(worldProg.Loc("uReceiveShadows"), 0);
+                SetMaterialUniforms(*p, *mat, d.isParticles);
+                glUniform1i(p->Loc("uReceiveShadows"), 0);
                 glBindVertexArray(worldVao);
                 glDrawArrays(GL_TRIANGLES, d.first, d.count);
                 count(d.count / 3);
@@ -610,6 +666,7 @@ void RenderService::Backend::DrawScene(RenderStats& stats) {
         glEnable(GL_CULL_FACE);
     }
     glBindVertexArray(0);
+    stats.meshBytesUploaded = vertexBytesUploaded;
     resolve();
 }
 

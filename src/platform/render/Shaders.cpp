@@ -6,15 +6,18 @@ namespace ct {
 
 namespace {
 
+// A software renderer runs both sides of every branch and at least one turn of every loop, even
+// when a uniform rules them out, so the shadow taps and the local lights are compiled in or left
+// out (SHADOW_TAPS, LOCAL_LIGHTS) rather than switched by uniforms.
 const char* LIGHTING = R"(
 uniform vec3 uCamPos;
 uniform int uHasSun;
 uniform vec3 uSunDir;
 uniform vec3 uSunColor;
-uniform int uHasShadow;
 uniform float uShadowStrength;
 uniform sampler2DShadow uShadowMap;
 uniform vec2 uShadowTexel;
+uniform mat4 uShadowMatrix;
 uniform vec3 uSkyAmbient;
 uniform vec3 uGroundAmbient;
 uniform int uLightCount;
@@ -24,20 +27,28 @@ uniform vec4 uLightSpot[8];
 uniform vec3 uFogColor;
 uniform float uFogDensity;
 
+#if SHADOW_TAPS > 0
 float ShadowAt(vec4 sc) {
     vec3 p = sc.xyz / sc.w * 0.5 + 0.5;
     if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
-    // Four taps half a texel apart, each already a 2×2 comparison filtered by the sampler.
     float z = p.z - 0.0008;
+#if SHADOW_TAPS >= 4
+    // Four taps half a texel apart, each already a 2×2 comparison filtered by the sampler.
     float s = texture(uShadowMap, vec3(p.xy + vec2(-0.5, -0.5) * uShadowTexel, z)) +
               texture(uShadowMap, vec3(p.xy + vec2(0.5, -0.5) * uShadowTexel, z)) +
               texture(uShadowMap, vec3(p.xy + vec2(-0.5, 0.5) * uShadowTexel, z)) +
               texture(uShadowMap, vec3(p.xy + vec2(0.5, 0.5) * uShadowTexel, z));
     s *= 0.25;
+#else
+    float s = texture(uShadowMap, vec3(p.xy, z));
+#endif
     return mix(1.0, s, uShadowStrength);
 }
+#endif
 
-vec3 Light(vec3 albedo, vec3 N, vec3 world, vec4 shadowCoord, float gloss, int receive) {
+// The shadow coordinate is found here rather than passed from the vertex shader: a software
+// renderer shades vertices on one thread and pixels on all of them.
+vec3 Light(vec3 albedo, vec3 N, vec3 world, float gloss, int receive) {
     vec3 V = normalize(uCamPos - world);
     vec3 ambient = mix(uGroundAmbient, uSkyAmbient, N.y * 0.5 + 0.5);
     vec3 diffuse = ambient;
@@ -46,11 +57,16 @@ vec3 Light(vec3 albedo, vec3 N, vec3 world, vec4 shadowCoord, float gloss, int r
     if (uHasSun != 0) {
         vec3 L = -uSunDir;
         float nl = max(dot(N, L), 0.0);
-        float sh = (uHasShadow != 0 && receive != 0 && nl > 0.0) ? ShadowAt(shadowCoord) : 1.0;
+#if SHADOW_TAPS > 0
+        float sh = (receive != 0 && nl > 0.0) ? ShadowAt(uShadowMatrix * vec4(world, 1.0)) : 1.0;
+#else
+        float sh = 1.0;
+#endif
         diffuse += uSunColor * nl * sh;
         vec3 H = normalize(L + V);
         spec += uSunColor * pow(max(dot(N, H), 0.0), shininess) * gloss * sh * step(0.0, nl);
     }
+#if LOCAL_LIGHTS
     for (int i = 0; i < uLightCount; ++i) {
         vec3 d = uLightPosRange[i].xyz - world;
         float dist = length(d);
@@ -67,6 +83,7 @@ vec3 Light(vec3 albedo, vec3 N, vec3 world, vec4 shadowCoord, float gloss, int r
         vec3 H = normalize(L + V);
         spec += uLightColor[i].rgb * pow(max(dot(N, H), 0.0), shininess) * gloss * atten * step(0.0, nl);
     }
+#endif
     return albedo * diffuse + spec;
 }
 
@@ -81,6 +98,17 @@ std::string Join(std::initializer_list<const char*> parts) {
     std::string r;
     for (const char* p : parts) r.append(p);
     return r;
+}
+
+std::string Defines(const ShaderVariant& v) {
+    std::string d = "#version 330 core\n#define LIT ";
+    d += v.lit ? "1" : "0";
+    d += "\n#define SHADOW_TAPS ";
+    d += std::to_string(v.lit ? v.shadowTaps : 0);
+    d += "\n#define LOCAL_LIGHTS ";
+    d += v.lit && v.localLights ? "1" : "0";
+    d += "\n";
+    return d;
 }
 
 }  // namespace
@@ -101,19 +129,16 @@ layout(location = 10) in vec3 iN2;
 layout(location = 11) in vec4 iColor;
 layout(location = 12) in vec4 iST;
 uniform mat4 uViewProj;
-uniform mat4 uShadowMatrix;
 out vec3 vWorld;
 out vec3 vNormal;
 out vec2 vUV;
 out vec4 vColor;
-out vec4 vShadow;
 void main() {
     vec4 w = mat4(iM0, iM1, iM2, iM3) * vec4(aPos, 1.0);
     vWorld = w.xyz;
     vNormal = mat3(iN0, iN1, iN2) * aNormal;
     vUV = aUV * iST.xy + iST.zw;
     vColor = aColor * iColor;
-    vShadow = uShadowMatrix * w;
     gl_Position = uViewProj * w;
 }
 )";
@@ -129,32 +154,29 @@ out vec3 vWorld;
 out vec3 vNormal;
 out vec2 vUV;
 out vec4 vColor;
-out vec4 vShadow;
 void main() {
     vWorld = aPos;
     vNormal = vec3(0.0, 1.0, 0.0);
     vUV = aUV;
     vColor = aColor;
-    vShadow = vec4(0.0, 0.0, 0.0, 1.0);
     gl_Position = uViewProj * vec4(aPos, 1.0);
 }
 )";
 }
 
-std::string SurfaceFragmentShader() {
-    return Join({R"(#version 330 core
+std::string SurfaceFragmentShader(const ShaderVariant& v) {
+    std::string head = Defines(v);
+    return Join({head.c_str(), R"(
 in vec3 vWorld;
 in vec3 vNormal;
 in vec2 vUV;
 in vec4 vColor;
-in vec4 vShadow;
 uniform sampler2D uMainTex;
 uniform vec4 uMainST;
 uniform vec4 uColor;
 uniform sampler2D uNoiseTex;
 uniform vec4 uNoiseST;
 uniform int uHasNoise;
-uniform int uLit;
 uniform int uBlend;
 uniform vec3 uEmission;
 uniform float uGloss;
@@ -165,11 +187,11 @@ void main() {
     vec4 albedo = texture(uMainTex, vUV * uMainST.xy + uMainST.zw) * uColor * vColor;
     if (uHasNoise != 0) albedo *= texture(uNoiseTex, vUV * uNoiseST.xy + uNoiseST.zw);
     vec3 c = albedo.rgb;
-    if (uLit != 0) {
-        vec3 N = normalize(vNormal);
-        if (!gl_FrontFacing) N = -N;
-        c = Light(albedo.rgb, N, vWorld, vShadow, uGloss, uReceiveShadows) + uEmission;
-    }
+#if LIT
+    vec3 N = normalize(vNormal);
+    if (!gl_FrontFacing) N = -N;
+    c = Light(albedo.rgb, N, vWorld, uGloss, uReceiveShadows) + uEmission;
+#endif
     float f = FogAmount(vWorld);
     if (uBlend == 2) {
         fragColor = vec4(c * albedo.a * (1.0 - f), 1.0);
@@ -249,35 +271,28 @@ std::string TerrainVertexShader() {
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 uniform mat4 uViewProj;
-uniform mat4 uShadowMatrix;
 uniform vec3 uTerrainOrigin;
-uniform vec3 uTerrainSize;
 out vec3 vWorld;
 out vec3 vNormal;
-out vec2 vSplatUV;
-out vec2 vLocal;
-out vec4 vShadow;
 void main() {
     vec4 w = vec4(aPos + uTerrainOrigin, 1.0);
     vWorld = w.xyz;
     vNormal = aNormal;
-    vLocal = aPos.xz;
-    vSplatUV = aPos.xz / max(uTerrainSize.xz, vec2(1e-4));
-    vShadow = uShadowMatrix * w;
     gl_Position = uViewProj * w;
 }
 )";
 }
 
-std::string TerrainFragmentShader(int layers) {
-    std::string s = "#version 330 core\n#define LAYERS ";
+std::string TerrainFragmentShader(int layers, const ShaderVariant& v) {
+    ShaderVariant lit = v;
+    lit.lit = true;
+    std::string s = Defines(lit) + "#define LAYERS ";
     s += std::to_string(layers);
     s += R"(
 in vec3 vWorld;
 in vec3 vNormal;
-in vec2 vSplatUV;
-in vec2 vLocal;
-in vec4 vShadow;
+uniform vec3 uTerrainOrigin;
+uniform vec3 uTerrainSize;
 uniform sampler2D uSplat0;
 uniform sampler2D uSplat1;
 uniform int uLayerCount;
@@ -296,6 +311,8 @@ out vec4 fragColor;
     s += LIGHTING;
     s += R"(
 void main() {
+    vec2 vLocal = vWorld.xz - uTerrainOrigin.xz;
+    vec2 vSplatUV = vLocal / max(uTerrainSize.xz, vec2(1e-4));
     vec4 w0 = texture(uSplat0, vSplatUV);
     vec4 w1 = LAYERS > 4 ? texture(uSplat1, vSplatUV) : vec4(0.0);
     float w[8] = float[8](w0.r, w0.g, w0.b, w0.a, w1.r, w1.g, w1.b, w1.a);
@@ -310,7 +327,7 @@ void main() {
     }
     s += R"(
     vec3 N = normalize(vNormal);
-    vec3 c = Light(albedo, N, vWorld, vShadow, 0.05, 1);
+    vec3 c = Light(albedo, N, vWorld, 0.05, 1);
     fragColor = vec4(mix(c, uFogColor, FogAmount(vWorld)), 1.0);
 }
 )";

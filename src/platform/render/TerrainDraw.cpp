@@ -293,7 +293,7 @@ GLsizei RenderService::Backend::ChooseTerrainLods(GpuTerrain& g, const TerrainDa
     return ch.count;
 }
 
-void RenderService::Backend::DrawTerrains(Camera& cam, const Mat4& viewProj, const Mat4& shadowMatrix, const FrameLights& L,
+void RenderService::Backend::DrawTerrains(Camera& cam, const Mat4& viewProj, const FrameLights& L,
                                           bool shadowPass, RenderStats& stats) {
     auto count = [&](int triangles) {
         ++stats.drawCalls;
@@ -328,8 +328,9 @@ void RenderService::Backend::DrawTerrains(Camera& cam, const Mat4& viewProj, con
             count(indices / 3);
             continue;
         }
-        GLProgram& terrainProg = d.alphamapLayers() > 4 ? terrain8Prog : terrain4Prog;
-        SetFrameUniforms(terrainProg, cam, viewProj, shadowMatrix, L);
+        GLProgram* prog = Surface(d.alphamapLayers() > 4 ? SurfaceKind::Terrain8 : SurfaceKind::Terrain4);
+        if (!prog) continue;
+        GLProgram& terrainProg = *prog;
         Vec3 size = d.size();
         glUniform3f(terrainProg.Loc("uTerrainOrigin"), o.x, o.y, o.z);
         glUniform3f(terrainProg.Loc("uTerrainSize"), size.x, size.y, size.z);

@@ -37,7 +37,7 @@ void QualityDropdown::Update() {
 
 void QualityDropdown::Choose(int index) {
     if (index < 0 || index > 2) return;
-    world().GetService<RenderService>().SetQuality(static_cast<QualityLevel>(index));
+    world().GetService<RenderService>().SetQuality(static_cast<QualityLevel>(index), true);
     world().log.Info("Quality: " + EnumNames(QualityLevel{})[static_cast<size_t>(index)]);
 }
 
