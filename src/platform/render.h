@@ -500,6 +500,9 @@ struct RenderStats {
     int instancedObjects = 0;   // objects drawn one by one (instanced with their kind)
     int culledObjects = 0;      // left out: outside the view, too far or too small
     int lightsUsed = 0;
+    // The shadow depth of what stands still (merged batches, terrains) was reused from an earlier
+    // frame: neither it nor the shadow volume changed, so only moving casters were drawn.
+    bool staticShadowReused = false;
     // Mesh vertex data sent to the GPU while drawing it: whole meshes when new or re-shaped, only
     // the moved range of a dented one.
     int64_t meshBytesUploaded = 0;

@@ -94,6 +94,37 @@ TEST_F(DrawPath, ADentSendsOnlyTheVerticesItMoved) {
     EXPECT_LT(At(*shot, {1, 0, 0}).r, 0.2f);
 }
 
+// The shadow of what stands still is drawn once and reused until it or the view changes; the
+// reused picture is the one a fresh shadow pass draws.
+TEST_F(DrawPath, TheStillShadowIsReusedUntilSomethingChanges) {
+    Row();
+    Frame();
+    render->FinishBatchBuilds();
+    Frame();
+    auto reused = Frame();
+    EXPECT_TRUE(render->stats().staticShadowReused);
+    int reusedShadowCalls = render->stats().shadowDrawCalls;
+    boxes[3]->transform.SetPosition(boxes[3]->transform.position() + Vec3{0, 0, 0.5f});
+    Frame();
+    EXPECT_FALSE(render->stats().staticShadowReused) << "a part left its batch";
+    boxes[3]->transform.SetPosition(boxes[3]->transform.position() - Vec3{0, 0, 0.5f});
+    camera->transform().SetPosition(camera->transform().position() + Vec3{0.2f, 0, 0});
+    Frame();
+    EXPECT_FALSE(render->stats().staticShadowReused) << "the view moved";
+    // Back where it was: drawn afresh, as it looked when reused.
+    camera->transform().SetPosition(camera->transform().position() - Vec3{0.2f, 0, 0});
+    auto fresh = Frame();
+    EXPECT_FALSE(render->stats().staticShadowReused);
+    EXPECT_GT(render->stats().shadowDrawCalls, reusedShadowCalls);
+    int differing = 0;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            Color a = reused->GetPixel(x, y), b = fresh->GetPixel(x, y);
+            if (std::fabs(a.r - b.r) + std::fabs(a.g - b.g) + std::fabs(a.b - b.b) > 0.06f) ++differing;
+        }
+    EXPECT_LT(differing, W * H / 200);
+}
+
 TEST_F(DrawPath, ChangesShowInTheFrameTheyAreMadeIn) {
     Row();
     Frame();

@@ -57,7 +57,8 @@ TEST_F(SceneScreenshot, EveryKindOfDrawingTogetherRaisesNoDriverError) {
     world->Run(0.2f);
     auto shot = render->ReadPixels();
     ASSERT_NE(shot, nullptr);
-    EXPECT_GE(render->stats().drawCalls, 7);
+    // The terrain's shadow is drawn once and then reused while nothing that stands still changes.
+    EXPECT_GE(render->stats().drawCalls, render->stats().staticShadowReused ? 6 : 7);
     for (const LogEntry& e : world->log.Entries()) EXPECT_NE(e.level, LogLevel::Warning) << e.text;
 }
 

@@ -31,6 +31,9 @@ void StandInCore::Schedule(double delay, std::function<void()> work) {
 void StandInCore::Advance() {
     std::unique_lock<std::mutex> lock(mu_);
     now_ = target_ = world.time.unscaledTime;
+    // Nothing due: the worker would only answer, and the round trip to it costs the frame a
+    // thread switch each way.
+    if (events_.empty() || events_.begin()->first > target_) return;
     uint64_t ask = ++asked_;
     wake_.notify_all();
     done_.wait(lock, [&] { return answered_ >= ask || stop_; });

@@ -148,6 +148,25 @@ void RenderService::Backend::ApplyQuality() {
     EnsureTargets();
 }
 
+void RenderService::Backend::EnsureStaticShadow() {
+    if (!staticShadowFbo) {
+        glGenTextures(1, &staticShadowTex);
+        glGenFramebuffers(1, &staticShadowFbo);
+    }
+    if (staticShadowAllocated == shadowSize) return;
+    staticShadowAllocated = shadowSize;
+    glBindTexture(GL_TEXTURE_2D, staticShadowTex);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadowSize, shadowSize, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, staticShadowFbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, staticShadowTex, 0);
+    glDrawBuffer(GL_NONE);
+    glReadBuffer(GL_NONE);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+}
+
 void RenderService::Backend::Shutdown() {
     if (context) {
         MakeCurrent();

@@ -5,6 +5,7 @@
 #include <GL/glcorearb.h>
 #include <SDL2/SDL.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -136,6 +137,21 @@ struct RenderService::Backend {
     uint64_t lastDraw = 0;
     GLuint shadowFbo = 0, shadowTex = 0;
     int shadowSize = 2048, shadowAllocated = 0;
+    // The shadow depth of what stands still, and what it was drawn for.
+    struct StaticShadowKey {
+        float matrix[16] = {};
+        Vec3 eye;
+        uint64_t batches = 0, terrains = 1469598103934665603ull;
+        int size = 0, path = 0;
+        bool operator==(const StaticShadowKey& o) const {
+            return std::memcmp(matrix, o.matrix, sizeof matrix) == 0 && eye.x == o.eye.x && eye.y == o.eye.y &&
+                   eye.z == o.eye.z && batches == o.batches && terrains == o.terrains && size == o.size && path == o.path;
+        }
+    } staticShadowKey;
+    bool staticShadowValid = false;
+    GLuint staticShadowFbo = 0, staticShadowTex = 0;
+    int staticShadowAllocated = 0;
+    void EnsureStaticShadow();
     // The quality level in force (picked from the renderer when `autoQuality`), what the
     // window's options override, and the draw path.
     QualityLevel level = QualityLevel::High;

@@ -165,6 +165,7 @@ void RenderService::Backend::DrawScene(RenderStats& stats) {
     stats.batches = stats.instancedObjects = stats.culledObjects = 0;
     stats.lightsUsed = 0;
     stats.meshBytesUploaded = 0;
+    stats.staticShadowReused = false;
     vertexBytesUploaded = 0;
     GLuint target = sceneFbo ? sceneFbo : finalFbo;
     stats.renderScale = renderScale;
@@ -457,22 +458,50 @@ void RenderService::Backend::DrawScene(RenderStats& stats) {
     // Shadow pass.
     if (L.sunShadows) {
         shadowPass = true;
-        glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
-        glViewport(0, 0, shadowSize, shadowSize);
-        glClear(GL_DEPTH_BUFFER_BIT);
+        // What stands still (merged batches, terrains) goes into a depth picture of its own that is
+        // reused while neither it nor the shadow volume changes; each frame starts from a copy of
+        // it and adds what moves. Idle, the shadow pass then costs a copy and the cars.
+        StaticShadowKey key;
+        std::memcpy(key.matrix, shadowMatrix.Data(), sizeof key.matrix);
+        key.eye = camPos;
+        key.batches = batching ? batcher.contentVersion() : 0;
+        key.size = shadowSize;
+        key.path = (batching ? 1 : 0) | (cull ? 2 : 0) | (useLods ? 4 : 0);
+        for (Terrain* t : Terrain::activeTerrains(*world)) {
+            if (!t->enabled() || !t->data()) continue;
+            Vec3 o = t->transform().position();
+            uint64_t bits[5] = {reinterpret_cast<uintptr_t>(t->data()), t->data()->heightsVersion(), t->data()->sizeVersion(), 0, 0};
+            std::memcpy(&bits[3], &o.x, sizeof(float) * 2);
+            std::memcpy(&bits[4], &o.z, sizeof(float));
+            for (uint64_t v : bits) key.terrains = (key.terrains ^ v) * 1099511628211ull;
+        }
         glEnable(GL_POLYGON_OFFSET_FILL);
         glPolygonOffset(2.0f, 4.0f);
         glDisable(GL_CULL_FACE);
         shadowProg.Use();
         glUniformMatrix4fv(shadowProg.Loc("uViewProj"), 1, GL_FALSE, shadowMatrix.Data());
         glUniform1i(shadowProg.Loc("uTerrain"), 0);
-        for (StaticBatcher::Batch* bt : batches) {
-            if (!bt->caster) continue;
-            if (cull && !BoxVisible(shadowPlanes, bt->bounds)) continue;
-            drawBatch(*bt, useLods ? 1 : 0);
+        stats.staticShadowReused = staticShadowValid && key == staticShadowKey;
+        if (!stats.staticShadowReused) {
+            EnsureStaticShadow();
+            glBindFramebuffer(GL_FRAMEBUFFER, staticShadowFbo);
+            glViewport(0, 0, shadowSize, shadowSize);
+            glClear(GL_DEPTH_BUFFER_BIT);
+            for (StaticBatcher::Batch* bt : batches) {
+                if (!bt->caster) continue;
+                if (cull && !BoxVisible(shadowPlanes, bt->bounds)) continue;
+                drawBatch(*bt, useLods ? 1 : 0);
+            }
+            DrawTerrains(*cam, shadowMatrix, L, true, stats);
+            staticShadowKey = key;
+            staticShadowValid = true;
         }
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, staticShadowFbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, shadowFbo);
+        glBlitFramebuffer(0, 0, shadowSize, shadowSize, 0, 0, shadowSize, shadowSize, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+        glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+        glViewport(0, 0, shadowSize, shadowSize);
         drawRuns(casters, CASTERS_AT, false);
-        DrawTerrains(*cam, shadowMatrix, L, true, stats);
         glDisable(GL_POLYGON_OFFSET_FILL);
         glEnable(GL_CULL_FACE);
         glBindFramebuffer(GL_FRAMEBUFFER, target);

@@ -232,6 +232,7 @@ void StaticBatcher::EndFrame(float smallRadius) {
         if (g.building && g.job.wait_for(std::chrono::seconds(0)) == std::future_status::ready) Adopt(it->first, g, g.job.get());
         if (!g.building && !g.candidates.empty()) Launch(it->first, g, smallRadius, loading);
         if (!g.building && g.candidates.empty() && (!g.hasBatch || g.batch.live == 0)) {
+            if (g.batch.vao) ++contentVersion_;
             Release(g.batch);
             it = groups_.erase(it);
             continue;
@@ -287,6 +288,7 @@ void StaticBatcher::Launch(uint64_t gid, Group& g, float smallRadius, bool now) 
 void StaticBatcher::Adopt(uint64_t gid, Group& g, std::unique_ptr<Built> built) {
     int kind = (gid >> 62) & 1;
     g.building = false;
+    ++contentVersion_;
     Release(g.batch);
     g.hasBatch = false;
     Batch& b = g.batch;
@@ -380,6 +382,7 @@ std::vector<StaticBatcher::Batch*> StaticBatcher::Batches() {
             glBindVertexArray(g.batch.vao);
             UploadIndices(g.batch);
             glBindVertexArray(0);
+            ++contentVersion_;
         }
         r.push_back(&g.batch);
     }
@@ -406,6 +409,7 @@ void StaticBatcher::Clear() {
     groups_.clear();
     tracked_.clear();
     keys_.clear();
+    ++contentVersion_;
 }
 
 }  // namespace ct

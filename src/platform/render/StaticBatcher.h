@@ -103,6 +103,8 @@ public:
     // The live batches, with their index lists up to date on the GPU.
     std::vector<Batch*> Batches();
     const std::vector<SurfaceKey>& keys() const { return keys_; }
+    // Changes whenever what a batch draws may have changed (built, shrunk, released).
+    uint64_t contentVersion() const { return contentVersion_; }
     int InternKey(const SurfaceKey& k);
 
     // Region size, metres: a batch gathers what stands in one square of the ground.
@@ -158,6 +160,7 @@ private:
     std::vector<SurfaceKey> keys_;
     int64_t frame_ = 0;
     int seenThisFrame_ = 0, newThisFrame_ = 0;
+    uint64_t contentVersion_ = 0;
 };
 
 }  // namespace ct
