@@ -102,6 +102,14 @@ void PlayToMainGame(benchmark::State& state) {
     state.counters["game_s"] = gameSeconds;
 }
 
+// The slowest, median and 99th-percentile frame of `ms` as the benchmark's counters.
+void ReportFrameTimes(benchmark::State& state, std::vector<double>& ms) {
+    std::sort(ms.begin(), ms.end());
+    state.counters["max_ms"] = ms.empty() ? 0 : ms.back();
+    state.counters["p50_ms"] = ms.empty() ? 0 : ms[ms.size() / 2];
+    state.counters["p99_ms"] = ms.empty() ? 0 : ms[ms.size() * 99 / 100];
+}
+
 void MeasureLoadFrames(benchmark::State& state, bool drawn) {
     std::vector<double> ms;
     double stageMax[3] = {0, 0, 0};  // reading, building, preparing
@@ -133,10 +141,7 @@ void MeasureLoadFrames(benchmark::State& state, bool drawn) {
         w.reset();
         state.ResumeTiming();
     }
-    std::sort(ms.begin(), ms.end());
-    state.counters["max_ms"] = ms.empty() ? 0 : ms.back();
-    state.counters["p50_ms"] = ms.empty() ? 0 : ms[ms.size() / 2];
-    state.counters["p99_ms"] = ms.empty() ? 0 : ms[ms.size() * 99 / 100];
+    ReportFrameTimes(state, ms);
     state.counters["max_read_ms"] = stageMax[0];
     state.counters["max_build_ms"] = stageMax[1];
     state.counters["max_prep_ms"] = stageMax[2];
@@ -165,10 +170,7 @@ void FrameInMenuDrawn(benchmark::State& state) {
         w.reset();
         state.ResumeTiming();
     }
-    std::sort(ms.begin(), ms.end());
-    state.counters["max_ms"] = ms.empty() ? 0 : ms.back();
-    state.counters["p50_ms"] = ms.empty() ? 0 : ms[ms.size() / 2];
-    state.counters["p99_ms"] = ms.empty() ? 0 : ms[ms.size() * 99 / 100];
+    ReportFrameTimes(state, ms);
 }
 
 void FrameWhileLoading(benchmark::State& state) { MeasureLoadFrames(state, false); }

@@ -34,14 +34,9 @@ constexpr float DT = 1.0f / 60.0f;
 void BM_TwentyDrops(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
-        WorldOptions o;
-        o.assetsRoot = std::string(CT_SOURCE_DIR) + "/assets";
-        o.logToStderr = false;
-        World w(o);
         PhysicsStopwatch pc;
-        pc.Install(w);
-        w.LoadSceneNow("scenes/MainGame.json");
-        for (int i = 0; i < 3; ++i) w.Step(DT);
+        std::unique_ptr<World> world = StartMainGame(pc, DT);
+        World& w = *world;
         auto* catalogue = w.FindObjectOfType<BombUIManager>();
         auto* controller = w.FindObjectOfType<BombDropController>();
         if (!catalogue || !controller) {
@@ -101,16 +96,7 @@ void BM_TwentyDrops(benchmark::State& state) {
         step(static_cast<int>(8.0f / DT));  // the last plane and its missile, the removals
 
         state.PauseTiming();
-        std::vector<double> sorted = frames;
-        std::sort(sorted.begin(), sorted.end());
-        double total = 0, phys = 0;
-        for (double f : frames) total += f;
-        for (double p : physics) phys += p;
-        auto at = [&](double q) { return sorted[std::min(sorted.size() - 1, static_cast<size_t>(q * static_cast<double>(sorted.size())))]; };
-        state.counters["frame_median_ms"] = at(0.5) * 1000;
-        state.counters["frame_p99_ms"] = at(0.99) * 1000;
-        state.counters["physics_ms_mean"] = phys / static_cast<double>(frames.size()) * 1000;
-        state.counters["outside_physics_share"] = total > 0 ? (total - phys) / total : 0;
+        ReportFrameBudget(state, frames, physics);
         state.counters["drops"] = drops;
         state.counters["frames"] = static_cast<double>(frames.size());
         state.counters["parts_released"] = released;

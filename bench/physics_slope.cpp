@@ -33,14 +33,9 @@ void BM_StepWithAwakeDebris(benchmark::State& state) {
     int wanted = static_cast<int>(state.range(0));
     for (auto _ : state) {
         state.PauseTiming();
-        WorldOptions o;
-        o.assetsRoot = std::string(CT_SOURCE_DIR) + "/assets";
-        o.logToStderr = false;
-        World w(o);
         PhysicsStopwatch pc;
-        pc.Install(w);
-        w.LoadSceneNow("scenes/MainGame.json");
-        for (int i = 0; i < 3; ++i) w.Step(DT);
+        std::unique_ptr<World> world = StartMainGame(pc, DT);
+        World& w = *world;
         // Building parts, nearest the middle of the town first, so that larger N spreads outwards
         // the way bigger attacks do.
         std::vector<Rigidbody*> parts;

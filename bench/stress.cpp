@@ -41,16 +41,11 @@ int EntryNamed(const BombUIManager& catalogue, const std::string& name) {
 void BM_StressScene(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
-        WorldOptions o;
-        o.assetsRoot = std::string(CT_SOURCE_DIR) + "/assets";
-        o.logToStderr = false;
-        World w(o);
         PhysicsStopwatch pc;
-        pc.Install(w);
+        std::unique_ptr<World> world = StartMainGame(pc, DT);
+        World& w = *world;
         auto& physicsWorld = w.GetService<PhysicsWorld>();
         auto& audio = w.GetService<AudioService>();
-        w.LoadSceneNow("scenes/MainGame.json");
-        for (int i = 0; i < 3; ++i) w.Step(DT);
         auto* catalogue = w.FindObjectOfType<BombUIManager>();
         if (!catalogue || !w.FindObjectOfType<BombDropController>()) {
             state.SkipWithError("MainGame has no catalogue or drop controller");
@@ -111,17 +106,8 @@ void BM_StressScene(benchmark::State& state) {
         step(static_cast<int>(6.0f / DT));  // the rigs' last seconds, the removals
 
         state.PauseTiming();
-        std::vector<double> sorted = frames;
-        std::sort(sorted.begin(), sorted.end());
-        double total = 0, phys = 0;
-        for (double f : frames) total += f;
-        for (double p : physics) phys += p;
-        auto at = [&](double q) { return sorted[std::min(sorted.size() - 1, static_cast<size_t>(q * static_cast<double>(sorted.size())))]; };
-        state.counters["frame_median_ms"] = at(0.5) * 1000;
-        state.counters["frame_p99_ms"] = at(0.99) * 1000;
-        state.counters["frame_max_ms"] = sorted.back() * 1000;
-        state.counters["physics_ms_mean"] = phys / static_cast<double>(frames.size()) * 1000;
-        state.counters["outside_physics_share"] = total > 0 ? (total - phys) / total : 0;
+        ReportFrameBudget(state, frames, physics);
+        state.counters["frame_max_ms"] = *std::max_element(frames.begin(), frames.end()) * 1000;
         state.counters["bodies_peak"] = bodiesPeak;
         state.counters["awake_bodies_peak"] = awakePeak;
         state.counters["voices_peak"] = voicesPeak;

@@ -28,6 +28,12 @@ GameObject* Alive(const Ref<GameObject>& r) {
     return go && !go->IsDestroying() ? go : nullptr;
 }
 
+Ref<GameObject> FirstUsable(const std::vector<Ref<GameObject>>& list) {
+    for (const Ref<GameObject>& r : list)
+        if (IsUsable(r.get())) return r;
+    return {};
+}
+
 bool IsUsable(const GameObject* go) {
     if (!go || go->IsDestroying() || !go->activeInHierarchy()) return false;
     auto* r = go->GetComponent<Renderer>();

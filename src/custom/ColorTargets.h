@@ -26,6 +26,21 @@ bool Contains(const std::vector<Ref<GameObject>>& list, const GameObject* go);
 bool IsUsable(const GameObject* go);
 // None once the object is gone or being destroyed.
 GameObject* Alive(const Ref<GameObject>& r);
+// The first usable entry in list order; none when there is none.
+Ref<GameObject> FirstUsable(const std::vector<Ref<GameObject>>& list);
+
+// Holds a component's "searching for a target" flag for one search, so that a search the new
+// target sets off again is skipped, and the flag clears however the search ends.
+class Searching {
+public:
+    explicit Searching(bool& flag) : flag_(flag) { flag_ = true; }
+    ~Searching() { flag_ = false; }
+    Searching(const Searching&) = delete;
+    Searching& operator=(const Searching&) = delete;
+
+private:
+    bool& flag_;
+};
 
 }  // namespace ColorTargets
 

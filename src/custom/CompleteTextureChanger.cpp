@@ -95,21 +95,9 @@ void CompleteTextureChanger::InitializeColorObjectsList() { ColorTargets::Build(
 
 void CompleteTextureChanger::FindAndSetNewTarget() {
     if (isSearchingForTarget) return;
-    isSearchingForTarget = true;
-    bool found = false;
-    try {
-        for (const Ref<GameObject>& r : std::vector<Ref<GameObject>>(colorTaggedObjects)) {
-            if (!ColorTargets::IsUsable(r.get())) continue;
-            SetTargetObject(r);
-            found = true;
-            break;
-        }
-    } catch (...) {
-        isSearchingForTarget = false;
-        throw;
-    }
-    if (!found) log().Warning("No valid target object with 'color' tag found!");
-    isSearchingForTarget = false;
+    ColorTargets::Searching searching(isSearchingForTarget);
+    if (Ref<GameObject> next = ColorTargets::FirstUsable(colorTaggedObjects)) SetTargetObject(next);
+    else log().Warning("No valid target object with 'color' tag found!");
 }
 
 Task CompleteTextureChanger::DetectColorObjectsRealTime() {

@@ -91,29 +91,16 @@ void PermanentColorChangerf::PerbaruiDaftarObjekColor() { ColorTargets::Refresh(
 
 void PermanentColorChangerf::CariDanAturTargetBaru() {
     if (sedangMencariTarget || !isActiveAndEnabled()) return;
-    sedangMencariTarget = true;
-    try {
-        if (daftarObjekColor.empty()) {
-            log().Warning("No objects with 'color' tag found!");
-            ResetTarget();
-        } else {
-            bool found = false;
-            for (const Ref<GameObject>& r : std::vector<Ref<GameObject>>(daftarObjekColor)) {
-                if (!ColorTargets::IsUsable(r.get())) continue;
-                AturTargetObject(r, true);
-                found = true;
-                break;
-            }
-            if (!found) {
-                log().Warning("No valid target objects found!");
-                ResetTarget();
-            }
-        }
-    } catch (...) {
-        sedangMencariTarget = false;
-        throw;
+    ColorTargets::Searching searching(sedangMencariTarget);
+    if (daftarObjekColor.empty()) {
+        log().Warning("No objects with 'color' tag found!");
+        ResetTarget();
+    } else if (Ref<GameObject> next = ColorTargets::FirstUsable(daftarObjekColor)) {
+        AturTargetObject(next, true);
+    } else {
+        log().Warning("No valid target objects found!");
+        ResetTarget();
     }
-    sedangMencariTarget = false;
 }
 
 Task PermanentColorChangerf::DeteksiObjekColorRealTime() {

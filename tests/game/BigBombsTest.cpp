@@ -6,6 +6,7 @@
 #include <cmath>
 #include <fstream>
 
+#include "MainGameFixture.h"
 #include "game/bombing/BombDropController.h"
 #include "game/bombing/BombUIManager.h"
 #include "game/munitions/AbsorbAndThrowBomb.h"
@@ -23,41 +24,8 @@
 namespace ct::test {
 namespace {
 
-constexpr float DT = 1.0f / 60.0f;
-const std::string ASSETS = std::string(CT_SOURCE_DIR) + "/assets";
-
-class BigBombs : public ::testing::Test {
+class BigBombs : public MainGame {
 protected:
-    void SetUp() override {
-        WorldOptions o;
-        o.assetsRoot = ASSETS;
-        o.logToStderr = false;
-        world = std::make_unique<World>(o);
-        world->LoadSceneNow("scenes/MainGame.json");
-        Step(3);
-        controller = world->FindObjectOfType<BombDropController>();
-        catalogue = world->FindObjectOfType<BombUIManager>();
-        ASSERT_TRUE(controller && catalogue);
-        terrain = world->FindWithTag("Ground")->GetComponent<Terrain>();
-        ASSERT_TRUE(terrain && terrain->data());
-    }
-    void Step(int frames) {
-        for (int i = 0; i < frames; ++i) world->Step(DT);
-    }
-    void Run(float seconds) { Step(static_cast<int>(std::lround(seconds / DT))); }
-    bool RunUntil(const std::function<bool()>& done, float maxSeconds) {
-        for (float t = 0; t < maxSeconds; t += DT) {
-            if (done()) return true;
-            world->Step(DT);
-        }
-        return done();
-    }
-    void Click(const std::string& path) {
-        GameObject* go = world->FindByPath(path);
-        ASSERT_NE(go, nullptr) << path;
-        ASSERT_TRUE(world->GetService<EventSystem>().Click(go)) << path;
-        Step(1);
-    }
     // Marks `ground`, picks the entry named `name` and presses drop.
     void DropOn(Vec3 ground, const std::string& name) {
         Camera* cam = Camera::main(*world);
@@ -69,9 +37,7 @@ protected:
         for (size_t i = 0; i < catalogue->bombs.size(); ++i)
             if (catalogue->bombs[i].bombName == name) index = static_cast<int>(i);
         ASSERT_GE(index, 0) << name << " is in the catalogue";
-        Click("Canvas/Bomb Button");
-        Click("Canvas/Bomb Popup/Entry " + std::to_string(index));
-        Click("Canvas/Bomb Popup/OK");
+        Choose(index);
         Click("Canvas/Drop Button");
     }
     float HeightAt(Vec3 p) {
@@ -88,11 +54,6 @@ protected:
             if (go->name == name && !go->IsDestroying()) ++n;
         return n;
     }
-
-    std::unique_ptr<World> world;
-    BombDropController* controller = nullptr;
-    BombUIManager* catalogue = nullptr;
-    Terrain* terrain = nullptr;
 };
 
 TEST_F(BigBombs, NukeDigsAWideDeepCraterFreesTheTownAndItsBlastEndsAfterFortySeconds) {

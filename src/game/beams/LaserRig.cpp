@@ -26,14 +26,14 @@ Vec3 LaserRig::RingPosition(Vec3 c, double time, float degreesPerSecond, int ind
     return c + Vec3{static_cast<float>(std::cos(rad)) * radius, 0, static_cast<float>(std::sin(rad)) * radius};
 }
 
-void LaserRig::SetupLine(Transform* laser, float width) {
+void LaserRig::SetupLine(Transform* laser, float width, Vec3 end) {
     if (!laser) return;
     auto* line = laser->gameObject()->GetComponent<LineRenderer>();
     if (!line) return;
     line->SetWidth(width, width);
     if (line->positionCount() < 2) line->SetPositionCount(2);
     line->SetPosition(0, {0, 0, 0});
-    line->SetPosition(1, {0, 0, 2});
+    line->SetPosition(1, end);
 }
 
 void LaserRig::BeginRing() {

@@ -25,10 +25,10 @@ public:
     // Where ring slot `index` of `count` sits at game time `time`: slots are 360 ÷ count degrees
     // apart on a horizontal circle round `center`, turning from +X towards +Z.
     static Vec3 RingPosition(Vec3 center, double time, float degreesPerSecond, int index, int count, float radius);
-    // Both widths of the line to `width`, at least 2 points, point 0 at the laser and point 1 two
-    // units ahead of it, in the laser's own coordinates. Nothing for an unset laser or one without
-    // a line.
-    static void SetupLine(Transform* laser, float width);
+    // Both widths of the line to `width`, at least 2 points, point 0 at the laser and point 1 at
+    // `end` (by default two units ahead), in the laser's own coordinates. Nothing for an unset
+    // laser or one without a line.
+    static void SetupLine(Transform* laser, float width, Vec3 end = {0, 0, 2});
 
 protected:
     // The seconds over which radius and width change.

@@ -22,14 +22,7 @@ void OrbitLaserRig::Start() {
 void OrbitLaserRig::SetupLaser(Ref<Transform> laser, float width) { SetupLine(laser.get(), width); }
 
 void OrbitLaserRig::UpdateLaserWidth(Ref<Transform> laserRef, float width, Vec3 targetCenter) {
-    Transform* laser = laserRef.get();
-    if (!laser) return;
-    auto* line = laser->gameObject()->GetComponent<LineRenderer>();
-    if (!line) return;
-    line->SetWidth(width, width);
-    if (line->positionCount() < 2) line->SetPositionCount(2);
-    line->SetPosition(0, {0, 0, 0});
-    line->SetPosition(1, laser->InverseTransformPoint(targetCenter));
+    if (Transform* laser = laserRef.get()) SetupLine(laser, width, laser->InverseTransformPoint(targetCenter));
 }
 
 void OrbitLaserRig::PlaceRing(float radius, float width) {
