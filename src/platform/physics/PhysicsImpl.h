@@ -112,6 +112,7 @@ struct PhysicsWorld::Impl {
     PhysicsWorld& service;
     btDefaultCollisionConfiguration config;
     Dispatcher dispatcher{&config, *this};
+    std::vector<std::unique_ptr<btCollisionAlgorithmCreateFunc>> groundContacts;  // outlives the world's pairs
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
     btDiscreteDynamicsWorld dyn{&dispatcher, &broadphase, &solver, &config};

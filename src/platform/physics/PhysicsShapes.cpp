@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "DentableMeshShape.h"
+#include "GroundContact.h"
 #include "PhysicsImpl.h"
 
 namespace ct {
@@ -245,9 +246,10 @@ void PhysicsWorld::Impl::BuildShape(ColRec* r, bool forDynamic) {
                 r->hullPoints.reserve(m->vertices.size());
                 for (const Vec3& v : m->vertices) r->hullPoints.push_back(ToBt(Vec3::Scale(v, S)));
                 r->flatHull = ThickenFlatHull(r->hullPoints);
-                auto* hull = new btConvexHullShape(&r->hullPoints[0].x(), static_cast<int>(r->hullPoints.size()), sizeof(btVector3));
+                auto* hull = new FacetedHullShape(&r->hullPoints[0].x(), static_cast<int>(r->hullPoints.size()), sizeof(btVector3));
                 if (r->hullPoints.size() > 32) hull->optimizeConvexHull();
                 hull->setMargin(0.005f);
+                hull->FindFacets();
                 r->shape.reset(hull);
             } else {
                 size_t nv = m->vertices.size();
