@@ -256,6 +256,11 @@ void FacetedHullShape::FindFacets() {
             }
 }
 
+bool MeetsGroundByCorners(const btCollisionShape* shape) {
+    Solid s;
+    return shape && s.Init(shape);
+}
+
 void InstallGroundContacts(btCollisionDispatcher& dispatcher, std::vector<std::unique_ptr<btCollisionAlgorithmCreateFunc>>& keep) {
     for (int shape : {BOX_SHAPE_PROXYTYPE, CONVEX_HULL_SHAPE_PROXYTYPE})
         for (bool groundFirst : {false, true}) {

@@ -33,6 +33,9 @@ private:
     std::vector<btVector4> planes_;
 };
 
+// Whether the ground contact below handles this shape (a box or a FacetedHullShape).
+bool MeetsGroundByCorners(const btCollisionShape* shape);
+
 // Puts the ground contact in place of Bullet's for boxes and FacetedHullShapes against height fields
 // that belong to a terrain of the physics service; every other pair keeps Bullet's algorithm. The
 // dispatcher uses what `keep` holds until it is destroyed.

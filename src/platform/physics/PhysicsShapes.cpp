@@ -192,6 +192,18 @@ bool ThickenFlatHull(std::vector<btVector3>& pts) {
 }
 }  // namespace
 
+namespace {
+void DropRepeatedPoints(std::vector<btVector3>& pts) {
+    size_t kept = 0;
+    for (size_t i = 0; i < pts.size(); ++i) {
+        bool seen = false;
+        for (size_t k = 0; k < kept && !seen; ++k) seen = (pts[k] - pts[i]).length2() < 1e-12f;
+        if (!seen) pts[kept++] = pts[i];
+    }
+    pts.resize(kept);
+}
+}  // namespace
+
 void PhysicsWorld::Impl::BuildShape(ColRec* r, bool forDynamic) {
     Collider* c = r->c;
     if (c->kind() == Collider::Kind::Mesh && RefitMesh(r, forDynamic)) return;
@@ -246,6 +258,9 @@ void PhysicsWorld::Impl::BuildShape(ColRec* r, bool forDynamic) {
                 r->hullPoints.reserve(m->vertices.size());
                 for (const Vec3& v : m->vertices) r->hullPoints.push_back(ToBt(Vec3::Scale(v, S)));
                 r->flatHull = ThickenFlatHull(r->hullPoints);
+                // A mesh repeats each corner once per face that meets there (its own normal and
+                // texture place); the hull needs it once, and every support query walks the list.
+                if (r->hullPoints.size() <= 256) DropRepeatedPoints(r->hullPoints);
                 auto* hull = new FacetedHullShape(&r->hullPoints[0].x(), static_cast<int>(r->hullPoints.size()), sizeof(btVector3));
                 if (r->hullPoints.size() > 32) hull->optimizeConvexHull();
                 hull->setMargin(0.005f);
@@ -344,7 +359,7 @@ void PhysicsWorld::Impl::AddOwnObject(ColRec* r) {
         r->awakeSteps = 2;
     }
     PlaceOwnObject(r);
-    dyn.addCollisionObject(r->obj.get(), 1, -1);
+    dyn.addCollisionObject(r->obj.get(), r->terrain ? GROUP_GROUND : GROUP_SOLID, -1);
     r->inWorld = true;
 }
 
@@ -414,7 +429,9 @@ void PhysicsWorld::Impl::RebuildBody(BodyRec* b) {
     b->mass = rb->mass;
     b->kinematic = kinematic;
     b->dirty = false;
-    int group = b->solid ? 1 : 0, mask = b->solid ? -1 : 0;
+    // Only shapes the ground meets by their corners may skip it in sweeps: a fast capsule (a
+    // missile) still needs its sweep to hit the ground rather than pass through it.
+    int group = b->solid ? GROUP_SOLID : 0, mask = !b->solid ? 0 : MeetsGroundByCorners(shape) ? MASK_SWEPT_BODY : -1;
     dyn.addRigidBody(body, group, mask);
     b->inWorld = true;
     // Gravity after adding, since adding gives the body the world's gravity.
