@@ -156,8 +156,10 @@ private:
             else out.addContactPoint(-up, onGround + up * depth, depth);
         };
         // Each corner against the surface under it.
+        float lowest = 1e30f;
         for (size_t k = 0; k < s.cornerCount; ++k) {
             btVector3 p = T * s.corners[k];
+            lowest = std::min(lowest, p.y());
             float y;
             btVector3 n;
             if (!g.Surface(p.x(), p.z(), y, n)) continue;
@@ -174,6 +176,16 @@ private:
         int j0 = std::max(0, static_cast<int>(std::ceil((mn.z() - g.corner.z()) / g.cellZ)));
         int j1 = std::min(g.R - 1, static_cast<int>(std::floor((mx.z() - g.corner.z()) / g.cellZ)));
         if (i1 < i0 || j1 < j0 || (i1 - i0 + 1) * (j1 - j0 + 1) > MAX_GRID_POINTS) return;
+        // Nothing to find where the ground under the body is one level plane (the corners meet it
+        // exactly), or lies wholly below the body's lowest corner (a convex body has nothing lower).
+        float gridLo = 1e30f, gridHi = -1e30f;
+        for (int j = j0; j <= j1; ++j)
+            for (int i = i0; i <= i1; ++i) {
+                float y = g.At(i, j);
+                gridLo = std::min(gridLo, y);
+                gridHi = std::max(gridHi, y);
+            }
+        if (gridHi - gridLo < 1e-4f || gridHi < lowest - s.extra) return;
         btMatrix3x3 toLocal = T.getBasis().transpose();
         for (int j = j0; j <= j1; ++j)
             for (int i = i0; i <= i1; ++i) {

@@ -202,6 +202,49 @@ void DropRepeatedPoints(std::vector<btVector3>& pts) {
     }
     pts.resize(kept);
 }
+// Whether the mesh's triangles enclose a convex solid: some of its vertices lie off the plane of
+// the others, and every triangle has all vertices on one side of its plane. Only small meshes are
+// looked at; large ones stay triangle meshes.
+bool BoundsConvexSolid(const Mesh& m, Vec3 scale) {
+    constexpr size_t MAX_VERTICES = 256;
+    size_t nv = m.vertices.size();
+    if (nv < 4 || nv > MAX_VERTICES || m.triangles.size() < 12) return false;
+    // Few distinct corners (slabs, boxes, prisms): a rounder solid is left to its triangles, whose
+    // ray casts from afar are exact where a hull's are not.
+    constexpr size_t MAX_CORNERS = 16;
+    std::vector<Vec3> v;
+    float size = 0;
+    for (size_t i = 0; i < nv; ++i) {
+        Vec3 p = Vec3::Scale(m.vertices[i], scale);
+        bool seen = false;
+        for (const Vec3& q : v) seen = seen || (p - q).SqrMagnitude() < 1e-12f;
+        if (seen) continue;
+        if (v.size() == MAX_CORNERS) return false;
+        v.push_back(p);
+        size = std::max(size, MaxAbs(p));
+    }
+    const float tol = std::max(1e-5f, size * 1e-4f);
+    bool solid = false;
+    for (size_t t = 0; t + 2 < m.triangles.size(); t += 3) {
+        uint32_t a = m.triangles[t], b = m.triangles[t + 1], c = m.triangles[t + 2];
+        if (a >= nv || b >= nv || c >= nv) return false;
+        Vec3 pa = Vec3::Scale(m.vertices[a], scale), pb = Vec3::Scale(m.vertices[b], scale), pc = Vec3::Scale(m.vertices[c], scale);
+        Vec3 n = Vec3::Cross(pb - pa, pc - pa);
+        float len = n.Magnitude();
+        if (len < 1e-9f) continue;
+        n = n / len;
+        bool front = false, back = false;
+        for (const Vec3& p : v) {
+            float d = Vec3::Dot(n, p - pa);
+            front = front || d > tol;
+            back = back || d < -tol;
+        }
+        if (front && back) return false;
+        solid = solid || front || back;
+    }
+    return solid;
+}
+
 }  // namespace
 
 void PhysicsWorld::Impl::BuildShape(ColRec* r, bool forDynamic) {
@@ -254,7 +297,10 @@ void PhysicsWorld::Impl::BuildShape(ColRec* r, bool forDynamic) {
             mc->builtConvex = mc->convex;
             const Mesh* m = mc->sharedMesh.get();
             if (!m || m->vertices.empty()) break;
-            if (mc->convex || forDynamic) {
+            // A still mesh that bounds a convex solid (a wall or floor slab as built, before any dent)
+            // is met as that solid: one convex test per pair instead of one per triangle near the
+            // other body. A dent that breaks the convexity rebuilds it as a triangle mesh.
+            if (mc->convex || forDynamic || BoundsConvexSolid(*m, S)) {
                 r->hullPoints.reserve(m->vertices.size());
                 for (const Vec3& v : m->vertices) r->hullPoints.push_back(ToBt(Vec3::Scale(v, S)));
                 r->flatHull = ThickenFlatHull(r->hullPoints);
@@ -263,7 +309,9 @@ void PhysicsWorld::Impl::BuildShape(ColRec* r, bool forDynamic) {
                 if (r->hullPoints.size() <= 256) DropRepeatedPoints(r->hullPoints);
                 auto* hull = new FacetedHullShape(&r->hullPoints[0].x(), static_cast<int>(r->hullPoints.size()), sizeof(btVector3));
                 if (r->hullPoints.size() > 32) hull->optimizeConvexHull();
-                hull->setMargin(0.005f);
+                // A still solid keeps its surface where the mesh has it (rays stop on it); bodies
+                // that meet it bring margin enough of their own.
+                hull->setMargin(mc->convex || forDynamic ? 0.005f : 0.0005f);
                 hull->FindFacets();
                 r->shape.reset(hull);
             } else {
