@@ -222,15 +222,21 @@ void Mesh::MoveVertices(const std::vector<uint32_t>& which, const std::vector<Ve
     const bool known = sidesVersion_ == version_ && boundsVersion_ == version_ && BoundsAreSides();
     uint32_t first = static_cast<uint32_t>(n), last = 0;
     Vec3* pos = vertices.data();
+    F4 blo = lanes::Load3(boundsLo_), bhi = lanes::Load3(boundsHi_);
     for (uint32_t i : which) {
         if (i >= n || i >= from.size()) continue;
         Vec3 o = pos[i], v = from[i];
         if (known) {
-            // Most moves stay inside the box, away from its sides; a dent moves most vertices
-            // along one axis only.
-            if (!(o.x > boundsLo_[0] && o.x < boundsHi_[0] && v.x > boundsLo_[0] && v.x < boundsHi_[0]) && o.x != v.x) MoveSide(0, o.x, v.x);
-            if (!(o.y > boundsLo_[1] && o.y < boundsHi_[1] && v.y > boundsLo_[1] && v.y < boundsHi_[1]) && o.y != v.y) MoveSide(1, o.y, v.y);
-            if (!(o.z > boundsLo_[2] && o.z < boundsHi_[2] && v.z > boundsLo_[2] && v.z < boundsHi_[2]) && o.z != v.z) MoveSide(2, o.z, v.z);
+            // Most moves stay inside the box, away from its sides, or keep a coordinate: those
+            // change no side, and are told from the others without a branch per coordinate.
+            F4 a = Load3(o), b = Load3(v);
+            if (StaysInside(a, b, blo, bhi) != 7) [[unlikely]]
+            {
+                for (int k = 0; k < 3; ++k)
+                    if (a[k] != b[k]) MoveSide(k, a[k], b[k]);
+                blo = lanes::Load3(boundsLo_);
+                bhi = lanes::Load3(boundsHi_);
+            }
         }
         pos[i] = v;
         first = std::min(first, i);
@@ -376,11 +382,8 @@ void Mesh::RecalculateBounds(bool markChanged) {
 
 void PointsWithin(const std::vector<Vec3>& points, Vec3 centre, float radius, std::vector<uint32_t>& which, std::vector<float>& distance) {
     const size_t n = points.size();
-    which.resize(n);
-    distance.resize(n);
-    uint32_t* out = which.data();
-    float* dist = distance.data();
-    size_t found = 0;
+    which.clear();
+    distance.clear();
     // Most points lie far outside: they are turned away on the squared distance, against a square
     // a little above the radius's so that rounding cannot turn away one the exact test takes.
     // Only those near pay for the square root.
@@ -404,22 +407,20 @@ void PointsWithin(const std::vector<Vec3>& points, Vec3 centre, float radius, st
         if (LessMask(d2, limit)) [[unlikely]] {
             F4 d = Sqrt4(d2);
             int inside = LessMask(d, r);
-            for (int k = 0; k < 4; ++k) {
-                out[found] = static_cast<uint32_t>(i + k);
-                dist[found] = d[k];
-                found += (inside >> k) & 1;
-            }
+            for (int k = 0; k < 4; ++k)
+                if (inside & (1 << k)) {
+                    which.push_back(static_cast<uint32_t>(i + k));
+                    distance.push_back(d[k]);
+                }
         }
     }
     for (; i < n; ++i) {
         float d = Vec3::Distance(centre, q[i]);
         if (d < radius) {
-            out[found] = static_cast<uint32_t>(i);
-            dist[found++] = d;
+            which.push_back(static_cast<uint32_t>(i));
+            distance.push_back(d);
         }
     }
-    which.resize(found);
-    distance.resize(found);
 }
 
 std::shared_ptr<Mesh> Mesh::Clone() const {

@@ -61,6 +61,19 @@ typedef float F4 __attribute__((vector_size(16)));
 #endif
 }
 
+// Bit k set for each of the first three lanes where a moves to b strictly inside (lo, hi), or not
+// at all.
+[[gnu::always_inline]] inline int StaysInside(F4 a, F4 b, F4 lo, F4 hi) {
+#if defined(__SSE2__)
+    __m128 in = _mm_and_ps(_mm_and_ps(_mm_cmpgt_ps(a, lo), _mm_cmplt_ps(a, hi)), _mm_and_ps(_mm_cmpgt_ps(b, lo), _mm_cmplt_ps(b, hi)));
+    return _mm_movemask_ps(_mm_or_ps(in, _mm_cmpeq_ps(a, b))) & 7;
+#else
+    int m = 0;
+    for (int k = 0; k < 3; ++k) m |= ((a[k] > lo[k] && a[k] < hi[k] && b[k] > lo[k] && b[k] < hi[k]) || a[k] == b[k]) << k;
+    return m;
+#endif
+}
+
 // Each lane's square root, as std::sqrt gives it.
 [[gnu::always_inline]] inline F4 Sqrt4(F4 a) {
 #if defined(__SSE2__)
