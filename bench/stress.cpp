@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <typeindex>
 #include <vector>
 
@@ -57,6 +59,10 @@ void BM_StressScene(benchmark::State& state) {
         state.ResumeTiming();
 
         std::vector<double> frames, physics;
+        // CT_STRESS_TRACE=FILE: one line per frame (index, frame ms, physics ms, bodies, awake, voices),
+        // to find where the slow frames are.
+        const char* tracePath = std::getenv("CT_STRESS_TRACE");
+        FILE* trace = tracePath ? std::fopen(tracePath, "w") : nullptr;
         int bodiesPeak = 0, awakePeak = 0, voicesPeak = 0, objectsPeak = 0;
         auto step = [&](int n) {
             for (int i = 0; i < n; ++i) {
@@ -70,6 +76,9 @@ void BM_StressScene(benchmark::State& state) {
                 awakePeak = std::max(awakePeak, c.awakeBodies);
                 voicesPeak = std::max(voicesPeak, audio.voiceCount());
                 objectsPeak = std::max(objectsPeak, static_cast<int>(w.AllGameObjects().size()));
+                if (trace)
+                    std::fprintf(trace, "%zu %.3f %.3f %d %d %d\n", frames.size(), frames.back() * 1000, physics.back() * 1000, c.bodies,
+                                 c.awakeBodies, audio.voiceCount());
             }
         };
         auto click = [&](const std::string& path) {
@@ -106,6 +115,7 @@ void BM_StressScene(benchmark::State& state) {
         step(static_cast<int>(6.0f / DT));  // the rigs' last seconds, the removals
 
         state.PauseTiming();
+        if (trace) std::fclose(trace);
         ReportFrameBudget(state, frames, physics);
         state.counters["frame_max_ms"] = *std::max_element(frames.begin(), frames.end()) * 1000;
         state.counters["bodies_peak"] = bodiesPeak;

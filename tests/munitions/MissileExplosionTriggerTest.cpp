@@ -115,6 +115,23 @@ TEST_F(MissileExplosionTriggerTest, TwoEmittersAimingInOneFrameBothTrigger) {
     EXPECT_GE(world->log.Count("exploded Car"), 1);
 }
 
+// Many explodable objects read one emitter's line in a frame: it ends at the first one, and the
+// next frame's line follows the emitter where it has turned.
+TEST_F(MissileExplosionTriggerTest, OneBeamLineEndsAtTheNearestOfManyAndFollowsItsEmitter) {
+    Ref<GameObject> near = Explodable({0, 0.5f, 0});
+    Ref<GameObject> far = Explodable({0, 0.5f, 10});
+    Ref<GameObject> aside = Explodable({10, 0.5f, -20});
+    GameObject* emitter = Emitter({0, 0.5f, -20}, {0, 0, 1});
+    world->Step(DT);
+    EXPECT_FALSE(near);
+    EXPECT_TRUE(far) << "behind the first car on the same line";
+    EXPECT_TRUE(aside);
+    emitter->transform.SetForward({1, 0, 0});
+    world->Step(DT);
+    EXPECT_FALSE(aside) << "the turned line is cast again";
+    EXPECT_TRUE(far);
+}
+
 TEST_F(MissileExplosionTriggerTest, DirectCallsExplodeWithoutAnyContact) {
     for (const char* op : {"HitByLaser", "HitBymisile", "StartExplosion"}) {
         SCOPED_TRACE(op);

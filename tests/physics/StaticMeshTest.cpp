@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "PhysicsFixture.h"
+#include "game/world/MeshDeformer.h"
 
 namespace ct::test {
 namespace {
@@ -62,6 +63,41 @@ TEST_F(StaticMeshTest, BodiesRestOnAMeshAndFastOnesDoNotPassThrough) {
     EXPECT_NEAR(box->transform().position().y, 2.5f, 0.03f);
     EXPECT_GT(fast->transform().position().y, 0.1f);
     EXPECT_LT(fast->transform().position().y, 0.4f);
+}
+
+// A wall slab (a closed box mesh) is met as the solid it bounds: rays from near and far stop on its
+// faces and pass beside it, and after a dent lowers its top, rays and bodies find the new top.
+TEST_F(StaticMeshTest, ASlabMeshStopsRaysOnItsFacesAndFollowsADent) {
+    GameObject* wall = StaticMesh(Mesh::Cube(), {0, 1.5f, 0}, {3, 3, 0.2f});  // x ±1.5, y 0..3, z ±0.1
+    world->Step(DT);
+    struct Ray1 {
+        Vec3 from, dir;
+        float hitAt;  // distance to the face; < 0: passes beside
+    } rays[] = {
+        {{0, 1.5f, -5}, {0, 0, 1}, 4.9f},     {{0, 1.5f, 500}, {0, 0, -1}, 499.9f}, {{5, 1, 0}, {-1, 0, 0}, 3.5f},
+        {{-500, 2, 0.05f}, {1, 0, 0}, 498.5f}, {{0.3f, 10, 0}, {0, -1, 0}, 7},         {{1.6f, 1.5f, -500}, {0, 0, 1}, -1},
+        {{0, 3.05f, -5}, {0, 0, 1}, -1},
+    };
+    for (const Ray1& r : rays) {
+        SCOPED_TRACE(::testing::Message() << "from " << r.from.x << " " << r.from.y << " " << r.from.z);
+        RaycastHit hit;
+        bool got = Physics::Raycast(*world, Ray{r.from, r.dir}, hit);
+        ASSERT_EQ(got, r.hitAt >= 0);
+        if (got) {
+            EXPECT_NEAR(hit.distance, r.hitAt, 1e-3f + 2e-5f * r.hitAt);
+        }
+    }
+    // Every top corner the same distance from the impact: the top comes down level, 0.5 lower. The
+    // dent works in the mesh's own units: the top corners are sqrt(0.5) from the top's middle.
+    auto* dent = wall->AddComponent<MeshDeformer>();
+    world->Step(DT);
+    dent->MakeCrater({0, 3, 0}, 1, (0.5f / 3) / (1 - std::sqrt(0.5f)));
+    Rigidbody* box = DynamicBox({0.5f, 4, 0}, {0.4f, 0.4f, 0.1f});
+    Run(2);
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast(*world, Ray{{-0.5f, 10, 0}, {0, -1, 0}}, hit));
+    EXPECT_NEAR(hit.point.y, 2.5f, 2e-3f);
+    EXPECT_NEAR(box->transform().position().y, 2.7f, 0.03f);
 }
 
 }  // namespace

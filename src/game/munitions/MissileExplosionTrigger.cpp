@@ -1,5 +1,7 @@
 #include "game/munitions/MissileExplosionTrigger.h"
 
+#include "game/munitions/BeamLines.h"
+
 namespace ct {
 
 void MissileExplosionTrigger::Describe(Schema<MissileExplosionTrigger>& s) {
@@ -37,11 +39,11 @@ void MissileExplosionTrigger::Update() {
     if (!own) return;
     // Several emitters on the same object in one frame each explode it again; the object is only
     // removed at the end of the frame, and "Explode" receivers are expected to be idempotent.
+    // Every explodable object asks about the same lines: the ray of each is cast once a frame.
+    BeamLines& lines = BeamLines::Of(world());
     for (GameObject* e : emitters) {
-        RaycastHit hit;
-        if (Physics::Raycast(world(), e->transform.position(), e->transform.forward(), hit, laserMaxDistance) &&
-            hit.collider == own)
-            StartExplosion(hit.point);
+        const RaycastHit* hit = lines.FirstHit(*e, laserMaxDistance);
+        if (hit && hit->collider == own) StartExplosion(hit->point);
     }
 }
 

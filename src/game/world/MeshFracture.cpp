@@ -14,8 +14,8 @@ namespace {
 constexpr float GROUND_CLEARANCE = 0.05f;
 
 // The height of the terrain surface under `p`, if a terrain lies under it.
-bool GroundUnder(World& w, Vec3 p, float& height) {
-    for (Terrain* t : Terrain::activeTerrains(w)) {
+bool GroundUnder(const std::vector<Terrain*>& terrains, Vec3 p, float& height) {
+    for (Terrain* t : terrains) {
         const TerrainData* d = t->data();
         if (!d) continue;
         Vec3 corner = t->GetPosition(), size = d->size();
@@ -72,16 +72,20 @@ void MeshFracture::BuatPecahanMesh() {
     if (mesh) {
         std::vector<int> triangles(mesh->triangles.begin(), mesh->triangles.end());
         int triangleCount = static_cast<int>(triangles.size()) / 3;
+        // The terrains are looked up once for all the fragments, not once each.
+        terrains_ = Terrain::activeTerrains(world());
+        fracturing_ = true;
         for (int k = 0; k < jumlahPecahan; ++k) {
             // Independent picks: one triangle may give several fragments; none gives no fragment.
             int t = triangleCount > 0 ? world().random.Range(0, triangleCount) : 0;
             BuatPecahanDariTriangle(mesh->vertices, triangles, t * 3);
         }
+        fracturing_ = false;
     }
     TerapkanLedakan();
 }
 
-void MeshFracture::BuatPecahanDariTriangle(std::vector<Vec3> vertices, std::vector<int> triangles, int triangleIndex) {
+void MeshFracture::BuatPecahanDariTriangle(const std::vector<Vec3>& vertices, const std::vector<int>& triangles, int triangleIndex) {
     if (triangleIndex < 0 || triangleIndex + 2 >= static_cast<int>(triangles.size())) return;
     auto vertex = [&](int at, Vec3& out) {
         int i = triangles[static_cast<size_t>(at)];
@@ -106,7 +110,8 @@ void MeshFracture::BuatPecahanDariTriangle(std::vector<Vec3> vertices, std::vect
     // A triangle of the object's foot lies on the ground, or just under it: its fragment would
     // start with its middle under the surface.
     float ground = 0;
-    if (GroundUnder(world(), at, ground)) at.y = std::max(at.y, ground + GROUND_CLEARANCE);
+    if (!fracturing_) terrains_ = Terrain::activeTerrains(world());
+    if (GroundUnder(terrains_, at, ground)) at.y = std::max(at.y, ground + GROUND_CLEARANCE);
     frag->transform.SetPositionAndRotation(at, transform().rotation());
     auto* filter = frag->AddComponent<MeshFilter>();
     auto* renderer = frag->AddComponent<MeshRenderer>();

@@ -34,7 +34,7 @@ public:
     Task HancurSetelahWaktu();
     void HancurkanMesh();
     void BuatPecahanMesh();
-    void BuatPecahanDariTriangle(std::vector<Vec3> vertices, std::vector<int> triangles, int triangleIndex);
+    void BuatPecahanDariTriangle(const std::vector<Vec3>& vertices, const std::vector<int>& triangles, int triangleIndex);
     void TerapkanLedakan();
     void PaksaHancur(float customWaktu);
 
@@ -46,6 +46,8 @@ private:
     Ref<MeshFilter> meshFilter;
     Ref<MeshRenderer> meshRenderer;
     bool sudahHancur = false;
+    bool fracturing_ = false;          // inside BuatPecahanMesh: terrains_ holds the terrains
+    std::vector<class Terrain*> terrains_;
 };
 
 }  // namespace ct

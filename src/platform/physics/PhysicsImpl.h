@@ -112,6 +112,7 @@ struct PhysicsWorld::Impl {
     PhysicsWorld& service;
     btDefaultCollisionConfiguration config;
     Dispatcher dispatcher{&config, *this};
+    std::vector<std::unique_ptr<btCollisionAlgorithmCreateFunc>> groundContacts;  // outlives the world's pairs
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
     btDiscreteDynamicsWorld dyn{&dispatcher, &broadphase, &solver, &config};
@@ -166,6 +167,13 @@ uint64_t IgnoreKey(const Collider& a, const Collider& b);
 // Small helpers shared by the files of the service.
 constexpr float COLLISION_ENTER_DISTANCE = 0.01f;  // a pair touches once a point is this close
 constexpr float MIN_EXTENT = 1e-4f;
+
+// Broadphase groups. Which pairs meet is the pair filter's decision alone; the groups only steer
+// Bullet's continuous sweeps, which test a body's group and mask: a swept body skips the ground,
+// whose contacts push anything that went under its surface back out (GroundContact), so sweeping
+// a fast body across hundreds of height-field triangles buys nothing.
+constexpr int GROUP_SOLID = 1, GROUP_GROUND = 2;
+constexpr int MASK_SWEPT_BODY = ~GROUP_GROUND;
 
 inline float MaxAbs(Vec3 v) { return std::max({std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}); }
 inline Vec3 Abs(Vec3 v) { return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}; }

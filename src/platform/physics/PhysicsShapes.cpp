@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "DentableMeshShape.h"
+#include "GroundContact.h"
 #include "PhysicsImpl.h"
 #include "platform/core/Lanes.h"
 
@@ -194,6 +195,61 @@ bool ThickenFlatHull(std::vector<btVector3>& pts) {
 }
 }  // namespace
 
+namespace {
+void DropRepeatedPoints(std::vector<btVector3>& pts) {
+    size_t kept = 0;
+    for (size_t i = 0; i < pts.size(); ++i) {
+        bool seen = false;
+        for (size_t k = 0; k < kept && !seen; ++k) seen = (pts[k] - pts[i]).length2() < 1e-12f;
+        if (!seen) pts[kept++] = pts[i];
+    }
+    pts.resize(kept);
+}
+// Whether the mesh's triangles enclose a convex solid: some of its vertices lie off the plane of
+// the others, and every triangle has all vertices on one side of its plane. Only small meshes are
+// looked at; large ones stay triangle meshes.
+bool BoundsConvexSolid(const Mesh& m, Vec3 scale) {
+    constexpr size_t MAX_VERTICES = 256;
+    size_t nv = m.vertices.size();
+    if (nv < 4 || nv > MAX_VERTICES || m.triangles.size() < 12) return false;
+    // Few distinct corners (slabs, boxes, prisms): a rounder solid is left to its triangles, whose
+    // ray casts from afar are exact where a hull's are not.
+    constexpr size_t MAX_CORNERS = 16;
+    std::vector<Vec3> v;
+    float size = 0;
+    for (size_t i = 0; i < nv; ++i) {
+        Vec3 p = Vec3::Scale(m.vertices[i], scale);
+        bool seen = false;
+        for (const Vec3& q : v) seen = seen || (p - q).SqrMagnitude() < 1e-12f;
+        if (seen) continue;
+        if (v.size() == MAX_CORNERS) return false;
+        v.push_back(p);
+        size = std::max(size, MaxAbs(p));
+    }
+    const float tol = std::max(1e-5f, size * 1e-4f);
+    bool solid = false;
+    for (size_t t = 0; t + 2 < m.triangles.size(); t += 3) {
+        uint32_t a = m.triangles[t], b = m.triangles[t + 1], c = m.triangles[t + 2];
+        if (a >= nv || b >= nv || c >= nv) return false;
+        Vec3 pa = Vec3::Scale(m.vertices[a], scale), pb = Vec3::Scale(m.vertices[b], scale), pc = Vec3::Scale(m.vertices[c], scale);
+        Vec3 n = Vec3::Cross(pb - pa, pc - pa);
+        float len = n.Magnitude();
+        if (len < 1e-9f) continue;
+        n = n / len;
+        bool front = false, back = false;
+        for (const Vec3& p : v) {
+            float d = Vec3::Dot(n, p - pa);
+            front = front || d > tol;
+            back = back || d < -tol;
+        }
+        if (front && back) return false;
+        solid = solid || front || back;
+    }
+    return solid;
+}
+
+}  // namespace
+
 void PhysicsWorld::Impl::BuildShape(ColRec* r, bool forDynamic) {
     Collider* c = r->c;
     if (c->kind() == Collider::Kind::Mesh && RefitMesh(r, forDynamic)) return;
@@ -244,13 +300,22 @@ void PhysicsWorld::Impl::BuildShape(ColRec* r, bool forDynamic) {
             mc->builtConvex = mc->convex;
             const Mesh* m = mc->sharedMesh.get();
             if (!m || m->vertices.empty()) break;
-            if (mc->convex || forDynamic) {
+            // A still mesh that bounds a convex solid (a wall or floor slab as built, before any dent)
+            // is met as that solid: one convex test per pair instead of one per triangle near the
+            // other body. A dent that breaks the convexity rebuilds it as a triangle mesh.
+            if (mc->convex || forDynamic || BoundsConvexSolid(*m, S)) {
                 r->hullPoints.reserve(m->vertices.size());
                 for (const Vec3& v : m->vertices) r->hullPoints.push_back(ToBt(Vec3::Scale(v, S)));
                 r->flatHull = ThickenFlatHull(r->hullPoints);
-                auto* hull = new btConvexHullShape(&r->hullPoints[0].x(), static_cast<int>(r->hullPoints.size()), sizeof(btVector3));
+                // A mesh repeats each corner once per face that meets there (its own normal and
+                // texture place); the hull needs it once, and every support query walks the list.
+                if (r->hullPoints.size() <= 256) DropRepeatedPoints(r->hullPoints);
+                auto* hull = new FacetedHullShape(&r->hullPoints[0].x(), static_cast<int>(r->hullPoints.size()), sizeof(btVector3));
                 if (r->hullPoints.size() > 32) hull->optimizeConvexHull();
-                hull->setMargin(0.005f);
+                // A still solid keeps its surface where the mesh has it (rays stop on it); bodies
+                // that meet it bring margin enough of their own.
+                hull->setMargin(mc->convex || forDynamic ? 0.005f : 0.0005f);
+                hull->FindFacets();
                 r->shape.reset(hull);
             } else {
                 size_t nv = m->vertices.size();
@@ -345,7 +410,7 @@ void PhysicsWorld::Impl::AddOwnObject(ColRec* r) {
         r->awakeSteps = 2;
     }
     PlaceOwnObject(r);
-    dyn.addCollisionObject(r->obj.get(), 1, -1);
+    dyn.addCollisionObject(r->obj.get(), r->terrain ? GROUP_GROUND : GROUP_SOLID, -1);
     r->inWorld = true;
 }
 
@@ -415,7 +480,9 @@ void PhysicsWorld::Impl::RebuildBody(BodyRec* b) {
     b->mass = rb->mass;
     b->kinematic = kinematic;
     b->dirty = false;
-    int group = b->solid ? 1 : 0, mask = b->solid ? -1 : 0;
+    // Only shapes the ground meets by their corners may skip it in sweeps: a fast capsule (a
+    // missile) still needs its sweep to hit the ground rather than pass through it.
+    int group = b->solid ? GROUP_SOLID : 0, mask = !b->solid ? 0 : MeetsGroundByCorners(shape) ? MASK_SWEPT_BODY : -1;
     dyn.addRigidBody(body, group, mask);
     b->inWorld = true;
     // Gravity after adding, since adding gives the body the world's gravity.

@@ -40,7 +40,9 @@ void PhysicsWorld::Impl::Sync(bool forStep, float dt) {
             r->transformVersion = ver;
             Vec3 S = c->transform().lossyScale();
             if (!r->terrain && (S - r->scale).SqrMagnitude() > 1e-10f) rebuild = true;
-            if (!r->terrain) {
+            // A collider on its body's own object stays with it; only one lower down can have
+            // been moved under another body.
+            if (!r->terrain && !(r->body && &r->body->rb->transform() == &c->transform())) {
                 BodyRec* want = FindBody(c);
                 if (want != r->body) { Attach(r, want); rebuild = false; }
             }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "GroundContact.h"
 #include "PhysicsImpl.h"
 
 namespace ct {
@@ -86,6 +87,7 @@ PhysicsWorld::Impl::Impl(World& w, PhysicsWorld& s) : world(w), service(s) {
     dyn.getPairCache()->setOverlapFilterCallback(&filter);
     dyn.setForceUpdateAllAabbs(false);
     dispatcher.setNearCallback(&Impl::NearCallback);
+    InstallGroundContacts(dispatcher, groundContacts);
 }
 
 PhysicsWorld::Impl::~Impl() {

@@ -1,0 +1,287 @@
+#include "GroundContact.h"
+
+#include <BulletCollision/CollisionDispatch/btActivatingCollisionAlgorithm.h>
+#include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
+#include <BulletCollision/CollisionDispatch/btManifoldResult.h>
+
+#include "PhysicsImpl.h"
+
+namespace ct {
+
+namespace {
+
+// Hulls of more distinct corners than this are tested by their corners only: the plane search
+// grows with the cube of the corners, and such round debris is rare.
+constexpr size_t MAX_FACETED_CORNERS = 16;
+// A grid point must be this far inside a body before it adds a contact of its own: on flat ground
+// every grid point under a resting panel lies on its face, and the corners already hold it there.
+constexpr float GRID_POINT_DEPTH = 0.01f;
+// Bodies that cover more grid points than this (none of the town's debris) are tested by their
+// corners only.
+constexpr int MAX_GRID_POINTS = 4096;
+
+// The terrain's height field as the physics reads it: world heights of the grid, x along a row and
+// z from row to row, each cell split by the diagonal from (i + 1, j) to (i, j + 1), as Bullet splits
+// it.
+struct Ground {
+    const float* h = nullptr;
+    int R = 0;
+    float cellX = 1, cellZ = 1, sy = 1;
+    btVector3 corner{0, 0, 0};
+
+    bool Init(const btCollisionObject* o) {
+        const ColRec* r = AsCollider(o);
+        if (!r || !r->terrain || !r->terrainData) return false;
+        const TerrainData* d = r->terrainData;
+        R = d->heightmapResolution();
+        if (R < 2 || d->heights().size() != static_cast<size_t>(R) * static_cast<size_t>(R)) return false;
+        h = d->heights().data();
+        Vec3 size = d->size();
+        cellX = size.x / static_cast<float>(R - 1);
+        cellZ = size.z / static_cast<float>(R - 1);
+        sy = size.y;
+        if (!(cellX > 0) || !(cellZ > 0)) return false;
+        corner = o->getWorldTransform().getOrigin() - r->offset.getOrigin();
+        return true;
+    }
+    float At(int i, int j) const { return corner.y() + h[static_cast<size_t>(j) * static_cast<size_t>(R) + static_cast<size_t>(i)] * sy; }
+
+    // The surface over (x, z): its height and the normal of the triangle there; false off the grid.
+    bool Surface(float x, float z, float& y, btVector3& n) const {
+        float u = (x - corner.x()) / cellX, v = (z - corner.z()) / cellZ;
+        float last = static_cast<float>(R - 1);
+        if (!(u >= 0 && v >= 0 && u <= last && v <= last)) return false;
+        int i = std::min(static_cast<int>(u), R - 2), j = std::min(static_cast<int>(v), R - 2);
+        float fu = u - static_cast<float>(i), fv = v - static_cast<float>(j);
+        float h00 = At(i, j), h10 = At(i + 1, j), h01 = At(i, j + 1), h11 = At(i + 1, j + 1);
+        float dx, dz;
+        if (fu + fv <= 1) {
+            dx = h10 - h00;
+            dz = h01 - h00;
+            y = h00 + fu * dx + fv * dz;
+        } else {
+            dx = h11 - h01;
+            dz = h11 - h10;
+            y = h11 - (1 - fu) * dx - (1 - fv) * dz;
+        }
+        n = btVector3(-dx / cellX, 1, -dz / cellZ).normalized();
+        return true;
+    }
+    // The normal at a grid point: the slope across its neighbours.
+    btVector3 GridNormal(int i, int j) const {
+        int i0 = std::max(i - 1, 0), i1 = std::min(i + 1, R - 1), j0 = std::max(j - 1, 0), j1 = std::min(j + 1, R - 1);
+        float dx = (At(i1, j) - At(i0, j)) / (static_cast<float>(i1 - i0) * cellX);
+        float dz = (At(i, j1) - At(i, j0)) / (static_cast<float>(j1 - j0) * cellZ);
+        return btVector3(-dx, 1, -dz).normalized();
+    }
+};
+
+// What the ground needs of a body's shape: corners and face planes in the shape's frame, and how
+// far the surface stands out beyond them (a hull's margin).
+struct Solid {
+    const btVector3* corners = nullptr;
+    size_t cornerCount = 0;
+    btVector3 box[8];
+    const btVector4* planes = nullptr;
+    size_t planeCount = 0;
+    btVector4 boxPlanes[6];
+    float extra = 0;
+
+    bool Init(const btCollisionShape* s) {
+        if (s->getShapeType() == BOX_SHAPE_PROXYTYPE) {
+            btVector3 e = static_cast<const btBoxShape*>(s)->getHalfExtentsWithMargin();
+            for (int k = 0; k < 8; ++k) box[k] = btVector3(k & 1 ? e.x() : -e.x(), k & 2 ? e.y() : -e.y(), k & 4 ? e.z() : -e.z());
+            for (int a = 0; a < 3; ++a)
+                for (int sgn = 0; sgn < 2; ++sgn) {
+                    btVector4 p(0, 0, 0, e[a]);
+                    p[a] = sgn ? -1.0f : 1.0f;
+                    boxPlanes[2 * a + sgn] = p;
+                }
+            corners = box;
+            cornerCount = 8;
+            planes = boxPlanes;
+            planeCount = 6;
+            return true;
+        }
+        if (s->getShapeType() != CONVEX_HULL_SHAPE_PROXYTYPE) return false;
+        if (auto* hull = dynamic_cast<const FacetedHullShape*>(s)) {
+            corners = hull->corners().data();
+            cornerCount = hull->corners().size();
+            planes = hull->planes().data();
+            planeCount = hull->planes().size();
+            extra = hull->getMargin();
+            return cornerCount > 0;
+        }
+        return false;
+    }
+};
+
+class GroundAlgorithm : public btActivatingCollisionAlgorithm {
+public:
+    GroundAlgorithm(btPersistentManifold* shared, const btCollisionAlgorithmConstructionInfo& ci, const btCollisionObjectWrapper* w0,
+                    const btCollisionObjectWrapper* w1)
+        : btActivatingCollisionAlgorithm(ci, w0, w1), manifold_(shared) {}
+    ~GroundAlgorithm() override {
+        if (own_ && manifold_) m_dispatcher->releaseManifold(manifold_);
+    }
+
+    void processCollision(const btCollisionObjectWrapper* w0, const btCollisionObjectWrapper* w1, const btDispatcherInfo&,
+                          btManifoldResult* out) override {
+        bool groundFirst = w0->getCollisionShape()->getShapeType() == TERRAIN_SHAPE_PROXYTYPE;
+        const btCollisionObjectWrapper* bodyW = groundFirst ? w1 : w0;
+        const btCollisionObjectWrapper* groundW = groundFirst ? w0 : w1;
+        if (!manifold_) {
+            manifold_ = m_dispatcher->getNewManifold(bodyW->getCollisionObject(), groundW->getCollisionObject());
+            own_ = true;
+        }
+        out->setPersistentManifold(manifold_);
+        Ground g;
+        Solid s;
+        if (g.Init(groundW->getCollisionObject()) && s.Init(bodyW->getCollisionShape())) Collide(g, s, *bodyW, *out);
+        if (own_) out->refreshContactPoints();
+    }
+
+    btScalar calculateTimeOfImpact(btCollisionObject*, btCollisionObject*, const btDispatcherInfo&, btManifoldResult*) override { return 1; }
+    void getAllContactManifolds(btManifoldArray& a) override {
+        if (manifold_ && own_) a.push_back(manifold_);
+    }
+
+private:
+    void Collide(const Ground& g, const Solid& s, const btCollisionObjectWrapper& bodyW, btManifoldResult& out) {
+        const btTransform& T = bodyW.getWorldTransform();
+        // Contacts go in the manifold's order, whichever way round the pair came.
+        bool bodyIsA = manifold_->getBody0() == bodyW.getCollisionObject();
+        auto add = [&](const btVector3& up, const btVector3& onGround, float depth) {
+            if (bodyIsA) out.addContactPoint(up, onGround, depth);
+            else out.addContactPoint(-up, onGround + up * depth, depth);
+        };
+        // Each corner against the surface under it.
+        float lowest = 1e30f;
+        for (size_t k = 0; k < s.cornerCount; ++k) {
+            btVector3 p = T * s.corners[k];
+            lowest = std::min(lowest, p.y());
+            float y;
+            btVector3 n;
+            if (!g.Surface(p.x(), p.z(), y, n)) continue;
+            float dist = (p.y() - y) * n.y() - s.extra;
+            if (dist > manifold_->getContactBreakingThreshold()) continue;
+            add(n, p - n * (dist + s.extra), dist);
+        }
+        if (s.planeCount == 0) return;
+        // Each grid point under the body that is inside it: the ground poking through a face.
+        btVector3 mn, mx;
+        bodyW.getCollisionShape()->getAabb(T, mn, mx);
+        int i0 = std::max(0, static_cast<int>(std::ceil((mn.x() - g.corner.x()) / g.cellX)));
+        int i1 = std::min(g.R - 1, static_cast<int>(std::floor((mx.x() - g.corner.x()) / g.cellX)));
+        int j0 = std::max(0, static_cast<int>(std::ceil((mn.z() - g.corner.z()) / g.cellZ)));
+        int j1 = std::min(g.R - 1, static_cast<int>(std::floor((mx.z() - g.corner.z()) / g.cellZ)));
+        if (i1 < i0 || j1 < j0 || (i1 - i0 + 1) * (j1 - j0 + 1) > MAX_GRID_POINTS) return;
+        // Nothing to find where the ground under the body is one level plane (the corners meet it
+        // exactly), or lies wholly below the body's lowest corner (a convex body has nothing lower).
+        float gridLo = 1e30f, gridHi = -1e30f;
+        for (int j = j0; j <= j1; ++j)
+            for (int i = i0; i <= i1; ++i) {
+                float y = g.At(i, j);
+                gridLo = std::min(gridLo, y);
+                gridHi = std::max(gridHi, y);
+            }
+        if (gridHi - gridLo < 1e-4f || gridHi < lowest - s.extra) return;
+        btMatrix3x3 toLocal = T.getBasis().transpose();
+        for (int j = j0; j <= j1; ++j)
+            for (int i = i0; i <= i1; ++i) {
+                float y = g.At(i, j);
+                if (y < mn.y() || y > mx.y()) continue;
+                btVector3 p(g.corner.x() + static_cast<float>(i) * g.cellX, y, g.corner.z() + static_cast<float>(j) * g.cellZ);
+                btVector3 local = toLocal * (p - T.getOrigin());
+                btVector3 up = g.GridNormal(i, j);
+                btVector3 down = toLocal * -up;  // the way the point leaves the body as the body rises
+                float exit = 1e30f;
+                bool inside = true;
+                for (size_t f = 0; f < s.planeCount && inside; ++f) {
+                    const btVector4& pl = s.planes[f];
+                    btVector3 nrm(pl.x(), pl.y(), pl.z());
+                    float room = pl.w() + s.extra - nrm.dot(local);
+                    if (room < 0) inside = false;
+                    float along = nrm.dot(down);
+                    if (along > 1e-6f) exit = std::min(exit, room / along);
+                }
+                if (!inside || exit < GRID_POINT_DEPTH || exit > 1e29f) continue;
+                add(up, p, -exit);
+            }
+    }
+
+    btPersistentManifold* manifold_;
+    bool own_ = false;
+};
+
+struct GroundCreateFunc : btCollisionAlgorithmCreateFunc {
+    btCollisionAlgorithmCreateFunc* bullets = nullptr;  // for height fields that are not a terrain's
+    btCollisionAlgorithm* CreateCollisionAlgorithm(btCollisionAlgorithmConstructionInfo& ci, const btCollisionObjectWrapper* w0,
+                                                   const btCollisionObjectWrapper* w1) override {
+        bool groundFirst = w0->getCollisionShape()->getShapeType() == TERRAIN_SHAPE_PROXYTYPE;
+        Ground g;
+        if (!g.Init((groundFirst ? w0 : w1)->getCollisionObject()))
+            return bullets ? bullets->CreateCollisionAlgorithm(ci, w0, w1) : nullptr;
+        void* mem = ci.m_dispatcher1->allocateCollisionAlgorithm(sizeof(GroundAlgorithm));
+        return new (mem) GroundAlgorithm(ci.m_manifold, ci, w0, w1);
+    }
+};
+
+}  // namespace
+
+void FacetedHullShape::FindFacets() {
+    corners_.clear();
+    planes_.clear();
+    for (int i = 0; i < getNumPoints(); ++i) {
+        btVector3 p = getScaledPoint(i);
+        bool seen = false;
+        for (const btVector3& q : corners_) seen = seen || (p - q).length2() < 1e-10f;
+        if (!seen) corners_.push_back(p);
+    }
+    size_t n = corners_.size();
+    if (n < 4 || n > MAX_FACETED_CORNERS) return;
+    // Every plane through three corners with all the others on one side is a face.
+    float scale = 0;
+    for (const btVector3& p : corners_) scale = std::max(scale, p.length());
+    const float tol = std::max(1e-5f, scale * 1e-4f);
+    for (size_t a = 0; a < n; ++a)
+        for (size_t b = a + 1; b < n; ++b)
+            for (size_t c = b + 1; c < n; ++c) {
+                btVector3 nrm = (corners_[b] - corners_[a]).cross(corners_[c] - corners_[a]);
+                if (nrm.length2() < 1e-12f) continue;
+                nrm.normalize();
+                float d = nrm.dot(corners_[a]);
+                bool below = true, above = true;
+                for (const btVector3& p : corners_) {
+                    float s = nrm.dot(p) - d;
+                    below = below && s <= tol;
+                    above = above && s >= -tol;
+                }
+                if (!below && !above) continue;
+                if (!below) {
+                    nrm = -nrm;
+                    d = -d;
+                }
+                bool dup = false;
+                for (const btVector4& q : planes_) dup = dup || (nrm.dot(btVector3(q.x(), q.y(), q.z())) > 1 - 1e-5f && std::fabs(q.w() - d) < tol);
+                if (!dup) planes_.emplace_back(nrm.x(), nrm.y(), nrm.z(), d);
+            }
+}
+
+bool MeetsGroundByCorners(const btCollisionShape* shape) {
+    Solid s;
+    return shape && s.Init(shape);
+}
+
+void InstallGroundContacts(btCollisionDispatcher& dispatcher, std::vector<std::unique_ptr<btCollisionAlgorithmCreateFunc>>& keep) {
+    for (int shape : {BOX_SHAPE_PROXYTYPE, CONVEX_HULL_SHAPE_PROXYTYPE})
+        for (bool groundFirst : {false, true}) {
+            int a = groundFirst ? TERRAIN_SHAPE_PROXYTYPE : shape, b = groundFirst ? shape : TERRAIN_SHAPE_PROXYTYPE;
+            auto f = std::make_unique<GroundCreateFunc>();
+            f->bullets = dispatcher.getCollisionConfiguration()->getCollisionAlgorithmCreateFunc(a, b);
+            dispatcher.registerCollisionCreateFunc(a, b, f.get());
+            keep.push_back(std::move(f));
+        }
+}
+
+}  // namespace ct
