@@ -195,9 +195,10 @@ TEST_F(MeshDeformerTest, DentsOnEveryKindOfMeshMatchAFullRebuildAndAFreshCollide
         const char* name;
         std::shared_ptr<Mesh> mesh;
         std::vector<Dent> dents;
+        bool triangleCollider = true;  // a cube that stays convex is met as a hull, tested elsewhere
     } cases[] = {
         {"sphere", Mesh::Sphere(2, 24, 16), {{{0, 2, 0}, 0.9f, 0.3f}, {{0, 1.7f, 0}, 1.2f, 0.2f}, {{2, 0, 0}, 1, -0.5f}, {{0, -2, 0}, 3, 0.4f}}},
-        {"cube", Mesh::Cube({2, 2, 2}), {{{1, 1, 1}, 1.5f, 0.4f}, {{-1, 1, 0}, 2.5f, -0.3f}, {{9, 9, 9}, 1, 1}}},
+        {"cube", Mesh::Cube({2, 2, 2}), {{{1, 1, 1}, 1.5f, 0.4f}, {{-1, 1, 0}, 2.5f, -0.3f}, {{9, 9, 9}, 1, 1}}, false},
         {"cylinder", Mesh::Cylinder(1, 3, 20), {{{1, 0, 0}, 1, 0.3f}, {{0, 1.5f, 0}, 0.8f, 0.5f}, {{0, 0, 0}, 5, 0.1f}}},
         {"shuffled plate", ShuffledPlate(), {{{0, 0, 0}, 1.5f, 0.5f}, {{2.9f, 0, -2.9f}, 1, 0.3f}, {{-1, 0.2f, 1}, 2, -0.6f}, {{0, -0.5f, 0}, 0.7f, 2}}},
     };
@@ -219,6 +220,7 @@ TEST_F(MeshDeformerTest, DentsOnEveryKindOfMeshMatchAFullRebuildAndAFreshCollide
             for (size_t i = 0; i < m.normals.size(); ++i) ASSERT_EQ(m.normals[i], full->normals[i]) << "vertex " << i;
             EXPECT_EQ(m.bounds.center, full->bounds.center);
             EXPECT_EQ(m.bounds.extents, full->bounds.extents);
+            if (!c.triangleCollider) continue;
             // A collider built from scratch on the same shape, beside it.
             float beside = 20.0f * static_cast<float>(&dent - c.dents.data() + 1);
             GameObject* fresh = world->CreateGameObject("Fresh");
