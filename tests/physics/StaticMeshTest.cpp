@@ -65,6 +65,34 @@ TEST_F(StaticMeshTest, BodiesRestOnAMeshAndFastOnesDoNotPassThrough) {
     EXPECT_LT(fast->transform().position().y, 0.4f);
 }
 
+// Fast small bodies fired slantwise at a large triangle-mesh wall, where the box around each step's
+// path covers much of the wall: each continuous test still finds the wall on the path.
+TEST_F(StaticMeshTest, FastBodiesFiredSlantwiseAtAMeshWallStopAtIt) {
+    GameObject* wall = StaticMesh(Mesh::Plane(40, 16), {0, 20, 0});  // the plane's normal turned to -z
+    wall->transform.SetRotation(Quat::Euler(-90, 0, 0));
+    Physics::SetGravity(*world, {});
+    struct Shot {
+        Vec3 from, velocity;
+    } shots[] = {
+        {{-12, 12, -3}, {150, 110, 40}}, {{12, 30, -2}, {-160, -90, 35}}, {{0, 5, -4}, {20, 200, 60}}, {{-15, 35, -1}, {180, -150, 25}},
+    };
+    std::vector<Rigidbody*> bodies;
+    for (const Shot& s : shots) {
+        Rigidbody* rb = DynamicBox(s.from, {0.3f, 0.3f, 0.1f});
+        bodies.push_back(rb);
+    }
+    world->Step(DT);
+    for (size_t i = 0; i < bodies.size(); ++i) bodies[i]->velocity = shots[i].velocity;
+    Run(0.2f);
+    for (size_t i = 0; i < bodies.size(); ++i) {
+        SCOPED_TRACE(i);
+        Vec3 p = bodies[i]->transform().position();
+        if (std::fabs(p.x) < 20 && std::fabs(p.y - 20) < 20) {
+            EXPECT_LT(p.z, 0.05f) << "passed through the wall";
+        }
+    }
+}
+
 // A wall slab (a closed box mesh) is met as the solid it bounds: rays from near and far stop on its
 // faces and pass beside it, and after a dent lowers its top, rays and bodies find the new top.
 TEST_F(StaticMeshTest, ASlabMeshStopsRaysOnItsFacesAndFollowsADent) {

@@ -187,12 +187,18 @@ void AudioService::SyncVoices() {
     live.reserve(voices_.size());
     for (size_t i = 0; i < voices_.size(); ++i) live[KeyOf(voices_[i].owner, voices_[i].voiceId)] = i;
 
-    auto apply = [](const LiveVoice& lv, const AudioSource::Voice& v, float gain, Vec3 alPos, float expected) {
-        alSourcef(lv.source, AL_MAX_GAIN, std::max(1.0f, gain));
-        alSourcef(lv.source, AL_GAIN, gain);
-        alSourcef(lv.source, AL_PITCH, std::max(v.rate, 0.01f));
-        alSourcei(lv.source, AL_LOOPING, v.looping ? AL_TRUE : AL_FALSE);
-        alSource3f(lv.source, AL_POSITION, alPos.x, alPos.y, alPos.z);
+    auto apply = [](LiveVoice& lv, const AudioSource::Voice& v, float gain, Vec3 alPos, float expected) {
+        LiveVoice::Sent& was = lv.sent;
+        float maxGain = std::max(1.0f, gain), pitch = std::max(v.rate, 0.01f);
+        int looping = v.looping ? AL_TRUE : AL_FALSE;
+        if (was.maxGain != maxGain) alSourcef(lv.source, AL_MAX_GAIN, was.maxGain = maxGain);
+        if (was.gain != gain) alSourcef(lv.source, AL_GAIN, was.gain = gain);
+        if (was.pitch != pitch) alSourcef(lv.source, AL_PITCH, was.pitch = pitch);
+        if (was.looping != looping) alSourcei(lv.source, AL_LOOPING, was.looping = looping);
+        if (was.position != alPos) {
+            alSource3f(lv.source, AL_POSITION, alPos.x, alPos.y, alPos.z);
+            was.position = alPos;
+        }
         ALint state = 0;
         alGetSourcei(lv.source, AL_SOURCE_STATE, &state);
         float offset = 0;
@@ -279,7 +285,7 @@ bool AudioService::StartVoice(const Ref<AudioSource>& owner, const AudioSource::
         alSourcei(src, AL_BUFFER, static_cast<ALint>(BufferFor(v.clip)));
         alSourcei(src, AL_SOURCE_RELATIVE, AL_TRUE);
         alSourcef(src, AL_ROLLOFF_FACTOR, 0);
-        voices_.push_back({owner, v.id, src, v.clip, priority, gain, v.began});
+        voices_.push_back({owner, v.id, src, v.clip, priority, gain, v.began, {}});
         slot = voices_.size() - 1;
         return true;
     }
@@ -305,6 +311,7 @@ bool AudioService::StartVoice(const Ref<AudioSource>& owner, const AudioSource::
     lv.priority = priority;
     lv.gain = gain;
     lv.began = v.began;
+    lv.sent = {};
     ++stolen_;
     slot = best;
     return true;

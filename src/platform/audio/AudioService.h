@@ -90,6 +90,13 @@ private:
         int priority = 128;
         float gain = 0;
         double began = 0;
+        // What the mixer voice was last given, so that unchanged values are not sent again
+        // (a few hundred voices, every frame). Reset whenever the mixer voice changes hands.
+        struct Sent {
+            float maxGain = -1, gain = -1, pitch = -1;
+            int looping = -1;
+            Vec3 position{1e30f, 1e30f, 1e30f};
+        } sent;
     };
     // A source voice by its source's handle and its id within the source.
     struct VoiceKey {

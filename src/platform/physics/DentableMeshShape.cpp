@@ -164,12 +164,32 @@ void DentableMeshShape::Walk(const float* lo, const float* hi, Accept&& accept) 
 
 void DentableMeshShape::processAllTriangles(btTriangleCallback* callback, const btVector3& aabbMin, const btVector3& aabbMax) const {
     float lo[3] = {aabbMin.x(), aabbMin.y(), aabbMin.z()}, hi[3] = {aabbMax.x(), aabbMax.y(), aabbMax.z()};
-    // A ray's box can cover most of a large mesh: its nodes are also cut by the ray itself.
+    // The box of a ray, or of a shape swept along a path (a fast body's continuous test), can
+    // cover most of a large mesh: its nodes are also cut by the path itself, widened by the swept
+    // shape's reach from its origin, and only up to the nearest hit so far.
     auto* ray = dynamic_cast<btTriangleRaycastCallback*>(callback);
-    btVector3 from = ray ? ray->m_from : btVector3(0, 0, 0), d = ray ? ray->m_to - ray->m_from : btVector3(0, 0, 0);
+    auto* cast = ray ? nullptr : dynamic_cast<btTriangleConvexcastCallback*>(callback);
+    btVector3 from(0, 0, 0), d(0, 0, 0);
+    float pad = 1e-3f;
+    const btScalar* reach = nullptr;
+    if (ray) {
+        from = ray->m_from;
+        d = ray->m_to - ray->m_from;
+        reach = &ray->m_hitFraction;
+    } else if (cast) {
+        btTransform toLocal = cast->m_triangleToWorld.inverse();
+        from = toLocal * cast->m_convexShapeFrom.getOrigin();
+        d = toLocal * cast->m_convexShapeTo.getOrigin() - from;
+        btVector3 mn, mx;
+        cast->m_convexShape->getAabb(btTransform::getIdentity(), mn, mx);
+        btVector3 far = mn.absolute();
+        far.setMax(mx.absolute());
+        pad += far.length() + cast->m_triangleCollisionMargin;
+        reach = &cast->m_hitFraction;
+    }
     btVector3 tri[3];
     Walk(lo, hi, [&](const Node& n) {
-        if (ray && !SegmentMeets(from, d, ray->m_hitFraction, n.lo, n.hi, 1e-3f)) return false;
+        if (reach && !SegmentMeets(from, d, *reach, n.lo, n.hi, pad)) return false;
         if (n.right >= 0) return true;
         for (uint32_t s = leafTriStart_[static_cast<size_t>(n.leaf)]; s < leafTriStart_[static_cast<size_t>(n.leaf) + 1]; ++s) {
             uint32_t t = leafTris_[s];

@@ -28,18 +28,21 @@ ColRec* PhysicsWorld::Impl::ColliderAt(const btCollisionObject* o, const btVecto
 
 namespace {
 
+// The components that define the entry hook `hook` (most parts of an object do not): only they
+// are called.
 struct Receivers {
     std::vector<Ref<Component>> list;
-    void From(GameObject* go) {
-        for (const auto& c : go->components()) list.emplace_back(c.get());
+    void From(GameObject* go, uint8_t hook) {
+        for (const auto& c : go->components())
+            if (c->hooks() & hook) list.emplace_back(c.get());
     }
 };
 
-Receivers ReceiversOf(Collider* c) {
+Receivers ReceiversOf(Collider* c, uint8_t hook) {
     Receivers r;
-    r.From(c->gameObject());
+    r.From(c->gameObject(), hook);
     if (Rigidbody* rb = c->attachedRigidbody())
-        if (rb->gameObject() != c->gameObject()) r.From(rb->gameObject());
+        if (rb->gameObject() != c->gameObject()) r.From(rb->gameObject(), hook);
     return r;
 }
 
@@ -104,7 +107,8 @@ void PhysicsWorld::Impl::CollectAndDeliver() {
             Collider* other = (side == 0 ? e.b : e.a).get();
             if (!self || !other) break;
             if (!self->gameObject()->activeInHierarchy()) continue;
-            Receivers rs = ReceiversOf(self);
+            Receivers rs = ReceiversOf(self, e.trigger ? Component::HOOK_TRIGGER_ENTER : Component::HOOK_COLLISION_ENTER);
+            if (rs.list.empty()) continue;
             if (e.trigger) {
                 for (const auto& rc : rs.list) {
                     Component* comp = rc.get();
@@ -118,11 +122,14 @@ void PhysicsWorld::Impl::CollectAndDeliver() {
                     Collider* o = (side == 0 ? e.b : e.a).get();
                     Collider* me = (side == 0 ? e.a : e.b).get();
                     if (!comp || !o || !me || !comp->gameObject()->activeInHierarchy()) continue;
+                    // Made again for each receiver: an earlier one may have removed or moved what
+                    // it names.
                     Collision col;
                     col.collider = o;
                     col.rigidbody = o->attachedRigidbody();
                     col.gameObject = col.rigidbody ? col.rigidbody->gameObject() : o->gameObject();
                     col.transform = &col.gameObject->transform;
+                    col.contacts.reserve(e.points.size());
                     for (const auto& p : e.points)
                         col.contacts.push_back({p.point, side == 0 ? p.normalTowardsA : -p.normalTowardsA, p.dist, me, o});
                     col.relativeVelocity = side == 0 ? e.velB - e.velA : e.velA - e.velB;
