@@ -10,9 +10,36 @@
 #include <limits>
 #include <sstream>
 
+#include "core/Lanes.h"
+
 namespace ct {
 
 namespace {
+
+using namespace lanes;
+
+[[gnu::always_inline]] inline F4 Load3(const Vec3& v) { return lanes::Load3(&v.x); }
+[[gnu::always_inline]] inline void Store3(Vec3& v, F4 r) { lanes::Store3(&v.x, r); }
+
+// The face's area-weighted normal, Cross(b − a, c − a).
+[[gnu::always_inline]] inline F4 FaceNormal(const Vec3* pos, uint32_t a, uint32_t b, uint32_t c) {
+    F4 pa = Load3(pos[a]);
+    return Cross4(Load3(pos[b]) - pa, Load3(pos[c]) - pa);
+}
+
+// The sum of the normals of the triangles around vertex v, in the order of the triangles.
+[[gnu::always_inline]] inline F4 StarSum(const uint32_t* starStart, const uint32_t* star, const F4* faceN, uint32_t v) {
+    F4 sum = {0, 0, 0, 0};
+    for (uint32_t s = starStart[v], e = starStart[v + 1]; s < e; ++s) sum += faceN[star[s]];
+    return sum;
+}
+
+// As Vec3 does: the unit vector, or zero for a sum too short to have a direction.
+[[gnu::always_inline]] inline F4 UnitOrZero(F4 s) {
+    float m = std::sqrt(s[0] * s[0] + s[1] * s[1] + s[2] * s[2]);
+    if (!(m > 1e-12f)) return F4{0, 0, 0, 0};
+    return s / F4{m, m, m, m};
+}
 
 // Makes every triangle of a shape that is convex around the origin face away from it.
 void OrientOutwards(Mesh& m) {
@@ -95,190 +122,224 @@ std::vector<float> ReadFlat(const Json& j, int per, const std::string& what, con
 
 void Mesh::RecalculateNormals() {
     normals.assign(vertices.size(), Vec3{});
-    faceNormals_.assign(triangles.size() / 3, Vec3{});
     size_t n = vertices.size();
     for (size_t i = 0; i + 2 < triangles.size(); i += 3) {
         uint32_t a = triangles[i], b = triangles[i + 1], c = triangles[i + 2];
         if (a >= n || b >= n || c >= n) continue;
         // Area-weighted: the cross product's length is twice the triangle's area.
-        Vec3 f = Vec3::Cross(vertices[b] - vertices[a], vertices[c] - vertices[a]);
-        faceNormals_[i / 3] = f;
-        normals[a] += f;
-        normals[b] += f;
-        normals[c] += f;
+        F4 f = FaceNormal(vertices.data(), a, b, c);
+        for (uint32_t w : {a, b, c}) Store3(normals[w], Load3(normals[w]) + f);
     }
-    for (auto& v : normals) {
-        float m = v.Magnitude();
-        v = m > 1e-12f ? v / m : Vec3{};
-    }
+    for (auto& v : normals) Store3(v, UnitOrZero(Load3(v)));
     MarkChanged();
-    faceVersion_ = version_;
 }
 
 void Mesh::BuildStar() {
-    size_t n = vertices.size();
+    const size_t n = vertices.size(), nf = triangles.size() / 3;
+    const uint32_t* t = triangles.data();
+    auto valid = [&](size_t f) { return t[3 * f] < n && t[3 * f + 1] < n && t[3 * f + 2] < n; };
+    // Valid triangles grouped by their lowest corner, keeping their order within a group.
+    ownStart_.assign(n + 1, 0);
+    for (size_t f = 0; f < nf; ++f)
+        if (valid(f)) ++ownStart_[std::min({t[3 * f], t[3 * f + 1], t[3 * f + 2]}) + 1];
+    for (size_t v = 0; v < n; ++v) ownStart_[v + 1] += ownStart_[v];
+    std::vector<uint32_t> placeOf(nf, UINT32_MAX), fill(ownStart_.begin(), ownStart_.end() - 1);
+    ownTris_.assign(3 * static_cast<size_t>(ownStart_[n]), 0);
+    for (size_t f = 0; f < nf; ++f) {
+        if (!valid(f)) continue;
+        uint32_t j = fill[std::min({t[3 * f], t[3 * f + 1], t[3 * f + 2]})]++;
+        placeOf[f] = j;
+        for (int k = 0; k < 3; ++k) ownTris_[3 * static_cast<size_t>(j) + k] = t[3 * f + k];
+    }
+    // Each vertex's triangles, by place, in the order of `triangles`.
     starStart_.assign(n + 1, 0);
-    for (size_t i = 0; i + 2 < triangles.size(); i += 3)
-        for (int k = 0; k < 3; ++k)
-            if (triangles[i + k] < n) ++starStart_[triangles[i + k] + 1];
+    for (size_t f = 0; f < nf; ++f)
+        if (valid(f))
+            for (int k = 0; k < 3; ++k) ++starStart_[t[3 * f + k] + 1];
     for (size_t v = 0; v < n; ++v) starStart_[v + 1] += starStart_[v];
     starTris_.assign(starStart_[n], 0);
-    std::vector<uint32_t> fill(starStart_.begin(), starStart_.end() - 1);
-    for (size_t i = 0; i + 2 < triangles.size(); i += 3)
-        for (int k = 0; k < 3; ++k)
-            if (triangles[i + k] < n) starTris_[fill[triangles[i + k]]++] = static_cast<uint32_t>(i / 3);
-    starTopology_ = topologyVersion_;
-    mark_.assign(n, 0);
-    markRound_ = 0;
-    faceMark_.assign(triangles.size() / 3, 0);
-}
-
-std::pair<uint32_t, uint32_t> Mesh::RecalculateNormalsAround(const std::vector<uint32_t>& moved) {
-    size_t n = vertices.size();
-    if (normals.size() != n) {
-        RecalculateNormals();
-        return {0, static_cast<uint32_t>(n)};
-    }
-    if (starTopology_ != topologyVersion_ || starStart_.size() != n + 1) BuildStar();
-    if (++markRound_ == 0) {
-        std::fill(mark_.begin(), mark_.end(), 0);
-        markRound_ = 1;
-    }
-    // The vertices whose normal can change: those of every triangle around a moved vertex.
-    affected_.clear();
-    for (uint32_t v : moved) {
-        if (v >= n) continue;
-        for (uint32_t s = starStart_[v]; s < starStart_[v + 1]; ++s) {
-            uint32_t t = 3 * starTris_[s];
+    fill.assign(starStart_.begin(), starStart_.end() - 1);
+    for (size_t f = 0; f < nf; ++f)
+        if (valid(f))
+            for (int k = 0; k < 3; ++k) starTris_[fill[t[3 * f + k]]++] = placeOf[f];
+    // Each vertex's lower neighbours, once each.
+    mark_.assign(n, UINT32_MAX);
+    lowStart_.assign(n + 1, 0);
+    lows_.clear();
+    for (size_t v = 0; v < n; ++v) {
+        for (uint32_t s = starStart_[v]; s < starStart_[v + 1]; ++s)
             for (int k = 0; k < 3; ++k) {
-                uint32_t w = triangles[t + k];
-                if (w < n && mark_[w] != markRound_) {
-                    mark_[w] = markRound_;
-                    affected_.push_back(w);
+                uint32_t w = ownTris_[3 * static_cast<size_t>(starTris_[s]) + k];
+                if (w < v && mark_[w] != v) {
+                    mark_[w] = static_cast<uint32_t>(v);
+                    lows_.push_back(w);
                 }
             }
-        }
+        lowStart_[v + 1] = static_cast<uint32_t>(lows_.size());
     }
-    uint32_t lo = static_cast<uint32_t>(n), hi = 0;
-    for (uint32_t v : affected_) {
-        lo = std::min(lo, v);
-        hi = std::max(hi, v + 1);
-        Vec3 sum{};
-        for (uint32_t s = starStart_[v]; s < starStart_[v + 1]; ++s) {
-            uint32_t t = 3 * starTris_[s];
-            uint32_t a = triangles[t], b = triangles[t + 1], c = triangles[t + 2];
-            if (a >= n || b >= n || c >= n) continue;
-            sum += Vec3::Cross(vertices[b] - vertices[a], vertices[c] - vertices[a]);
-        }
-        float m = sum.Magnitude();
-        normals[v] = m > 1e-12f ? sum / m : Vec3{};
-    }
-    // Face normals were not kept up to date here.
+    starTopology_ = topologyVersion_;
+    mark_.assign(n, 0);
+    ownerMark_.assign(n, 0);
+    markRound_ = 0;
     faceVersion_ = 0;
-    return lo < hi ? std::pair{lo, hi} : std::pair{0u, 0u};
+}
+
+[[gnu::always_inline]] inline void Mesh::MoveSide(int k, float from, float to) {
+    float& lo = boundsLo_[k];
+    float& hi = boundsHi_[k];
+    onLo_[k] -= from == lo;
+    onHi_[k] -= from == hi;
+    if (to < lo) {
+        lo = to;
+        onLo_[k] = 1;
+    } else {
+        onLo_[k] += to == lo;
+    }
+    if (to > hi) {
+        hi = to;
+        onHi_[k] = 1;
+    } else {
+        onHi_[k] += to == hi;
+    }
+}
+
+void Mesh::SetBoundsFromSides() {
+    Vec3 lo{boundsLo_[0], boundsLo_[1], boundsLo_[2]}, hi{boundsHi_[0], boundsHi_[1], boundsHi_[2]};
+    bounds.center = (lo + hi) * 0.5f;
+    bounds.extents = (hi - lo) * 0.5f;
+}
+
+bool Mesh::BoundsAreSides() const {
+    Vec3 lo{boundsLo_[0], boundsLo_[1], boundsLo_[2]}, hi{boundsHi_[0], boundsHi_[1], boundsHi_[2]};
+    return bounds.center == (lo + hi) * 0.5f && bounds.extents == (hi - lo) * 0.5f;
 }
 
 void Mesh::MoveVertices(const std::vector<uint32_t>& which, const std::vector<Vec3>& from) {
-    size_t n = vertices.size();
-    size_t nf = triangles.size() / 3;
-    // The bounds can follow the moved vertices alone unless one of them left a side of the box
-    // (it may have been the only vertex there): then the box is measured again.
-    bool boundsKnown = boundsVersion_ == version_ && n > 0;
-    bool rescan = !boundsKnown;
-    Vec3 blo = bounds.min(), bhi = bounds.max();
-    Vec3 tol{};
-    for (int k = 0; k < 3; ++k) tol[k] = std::max(std::fabs(blo[k]), std::fabs(bhi[k])) * 1e-6f;
-    Vec3 nlo = blo, nhi = bhi;
+    const size_t n = vertices.size();
+    // The box follows the moved vertices through the count of vertices on each of its sides: a
+    // side is measured again only when the last vertex on it left inwards. A dent's rim moves
+    // vertices off a flat face by almost nothing, but the face keeps the others.
+    const bool known = sidesVersion_ == version_ && boundsVersion_ == version_ && BoundsAreSides();
     uint32_t first = static_cast<uint32_t>(n), last = 0;
+    Vec3* pos = vertices.data();
+    F4 blo = lanes::Load3(boundsLo_), bhi = lanes::Load3(boundsHi_);
     for (uint32_t i : which) {
         if (i >= n || i >= from.size()) continue;
-        Vec3 o = vertices[i], v = from[i];
-        for (int k = 0; k < 3; ++k)
-            if ((o[k] <= blo[k] + tol[k] && v[k] > o[k]) || (o[k] >= bhi[k] - tol[k] && v[k] < o[k])) rescan = true;
-        nlo = Vec3::Min(nlo, v);
-        nhi = Vec3::Max(nhi, v);
-        vertices[i] = v;
+        Vec3 o = pos[i], v = from[i];
+        if (known) {
+            // Most moves stay inside the box, away from its sides, or keep a coordinate: those
+            // change no side, and are told from the others without a branch per coordinate.
+            F4 a = Load3(o), b = Load3(v);
+            if (StaysInside(a, b, blo, bhi) != 7) [[unlikely]]
+            {
+                for (int k = 0; k < 3; ++k)
+                    if (a[k] != b[k]) MoveSide(k, a[k], b[k]);
+                blo = lanes::Load3(boundsLo_);
+                bhi = lanes::Load3(boundsHi_);
+            }
+        }
+        pos[i] = v;
         first = std::min(first, i);
         last = std::max(last, i + 1);
     }
+    // A count can only undercount (a new side starts at one, though others may share its value),
+    // so a count above zero means the side is still held.
+    bool rescan = !known;
+    for (int k = 0; k < 3; ++k) rescan |= onLo_[k] <= 0 || onHi_[k] <= 0;
     if (rescan) {
-        RecalculateBounds(false);
+        MeasureBounds();
+        CountSides();
     } else {
-        bounds.center = (nlo + nhi) * 0.5f;
-        bounds.extents = (nhi - nlo) * 0.5f;
+        SetBoundsFromSides();
     }
     if (normals.size() != n) {
         RecalculateNormals();  // marks the whole mesh changed
-        boundsVersion_ = version_;
+        boundsVersion_ = sidesVersion_ = version_;
         return;
     }
-    if (starTopology_ != topologyVersion_ || starStart_.size() != n + 1 || faceMark_.size() != nf) BuildStar();
-    if (faceVersion_ != version_ || faceNormals_.size() != nf) {
+    if (starTopology_ != topologyVersion_ || starStart_.size() != n + 1) BuildStar();
+    const uint32_t *ownStart = ownStart_.data(), *own = ownTris_.data();
+    const size_t placed = ownStart_[n];
+    if (faceVersion_ != version_ || faceNormals_.size() != placed) {
         // Something else changed the mesh since the faces were known: all of them once.
-        faceNormals_.assign(nf, Vec3{});
-        for (size_t f = 0; f < nf; ++f) {
-            uint32_t a = triangles[3 * f], b = triangles[3 * f + 1], c = triangles[3 * f + 2];
-            if (a < n && b < n && c < n) faceNormals_[f] = Vec3::Cross(vertices[b] - vertices[a], vertices[c] - vertices[a]);
-        }
+        faceNormals_.resize(placed);
+        for (size_t j = 0; j < placed; ++j) faceNormals_[j] = FaceNormal(pos, own[3 * j], own[3 * j + 1], own[3 * j + 2]);
     }
-    if (++markRound_ == 0) {
+    F4* faceN = faceNormals_.data();
+    if (markRound_ > UINT32_MAX - 2) {
         std::fill(mark_.begin(), mark_.end(), 0);
-        std::fill(faceMark_.begin(), faceMark_.end(), 0);
-        markRound_ = 1;
+        std::fill(ownerMark_.begin(), ownerMark_.end(), 0);
+        markRound_ = 0;
     }
-    // The triangles around a moved vertex get their normal again; their corners are the
-    // vertices whose normal can change. Each is listed once without a branch (whether it was seen
-    // already is a coin toss a predictor would mostly lose), through plain pointers: these loops
-    // are most of what a dent costs.
-    const uint32_t round = markRound_;
-    const uint32_t *starStart = starStart_.data(), *star = starTris_.data(), *tri = triangles.data();
-    uint32_t *faceMark = faceMark_.data(), *mark = mark_.data();
-    Vec3* faceN = faceNormals_.data();
-    const Vec3* pos = vertices.data();
-    faces_.resize(nf);
-    affected_.resize(n);
-    uint32_t *faces = faces_.data(), *affected = affected_.data();
-    size_t nfc = 0, na = 0;
+    // The triangles around a moved vertex get their normal again, each from its lowest corner:
+    // from the moved vertex that owns it, or, at the dent's rim, from an unmoved owner below a
+    // moved corner (which refreshes all its triangles: one that did not move keeps its normal).
+    // The corners of the refreshed triangles that did not move are the rim, whose normals also
+    // change. Lists run through plain pointers: these loops are most of what a dent costs.
+    const uint32_t movedMark = ++markRound_, rimMark = ++markRound_;
+    const uint32_t *lowStart = lowStart_.data(), *lows = lows_.data();
+    uint32_t *mark = mark_.data(), *ownerMark = ownerMark_.data();
+    rim_.resize(n);
+    rimOwners_.resize(n);
+    uint32_t *rim = rim_.data(), *rimOwners = rimOwners_.data();
+    size_t nr = 0, no = 0;
+    for (uint32_t v : which)
+        if (v < n) mark[v] = movedMark;
+    auto noteRim = [&](uint32_t w) {
+        if (mark[w] < movedMark) {
+            mark[w] = rimMark;
+            rim[nr++] = w;
+        }
+    };
     for (uint32_t v : which) {
         if (v >= n) continue;
-        for (uint32_t s = starStart[v], e = starStart[v + 1]; s < e; ++s) {
-            uint32_t f = star[s];
-            faces[nfc] = f;
-            nfc += faceMark[f] != round;
-            faceMark[f] = round;
+        for (uint32_t j = ownStart[v], e = ownStart[v + 1]; j < e; ++j) {
+            uint32_t a = own[3 * j], b = own[3 * j + 1], c = own[3 * j + 2];
+            faceN[j] = FaceNormal(pos, a, b, c);
+            if ((mark[a] != movedMark) | (mark[b] != movedMark) | (mark[c] != movedMark)) [[unlikely]] {
+                noteRim(a);
+                noteRim(b);
+                noteRim(c);
+            }
+        }
+        for (uint32_t s = lowStart[v], e = lowStart[v + 1]; s < e; ++s) {
+            uint32_t u = lows[s];
+            if (mark[u] != movedMark && ownerMark[u] != movedMark) [[unlikely]] {
+                ownerMark[u] = movedMark;
+                rimOwners[no++] = u;
+            }
         }
     }
-    for (size_t k = 0; k < nfc; ++k) {
-        uint32_t f = faces[k];
-        uint32_t a = tri[3 * f], b = tri[3 * f + 1], c = tri[3 * f + 2];
-        if (a >= n || b >= n || c >= n) continue;
-        faceN[f] = Vec3::Cross(pos[b] - pos[a], pos[c] - pos[a]);
-        for (uint32_t w : {a, b, c}) {
-            affected[na] = w;
-            na += mark[w] != round;
-            mark[w] = round;
+    for (size_t k = 0; k < no; ++k) {
+        uint32_t u = rimOwners[k];
+        for (uint32_t j = ownStart[u], e = ownStart[u + 1]; j < e; ++j) {
+            uint32_t a = own[3 * j], b = own[3 * j + 1], c = own[3 * j + 2];
+            faceN[j] = FaceNormal(pos, a, b, c);
+            noteRim(a);
+            noteRim(b);
+            noteRim(c);
         }
     }
+    const uint32_t *starStart = starStart_.data(), *star = starTris_.data();
     Vec3* nrm = normals.data();
-    for (size_t k = 0; k < na; ++k) {
-        uint32_t v = affected[k];
+    for (uint32_t v : which)
+        if (v < n) Store3(nrm[v], UnitOrZero(StarSum(starStart, star, faceN, v)));
+    for (size_t k = 0; k < nr; ++k) {
+        uint32_t v = rim[k];
         first = std::min(first, v);
         last = std::max(last, v + 1);
-        Vec3 sum{};
-        for (uint32_t s = starStart[v], e = starStart[v + 1]; s < e; ++s) sum += faceN[star[s]];
-        float m = sum.Magnitude();
-        nrm[v] = m > 1e-12f ? sum / m : Vec3{};
+        Store3(nrm[v], UnitOrZero(StarSum(starStart, star, faceN, v)));
     }
     MarkVerticesChanged(first < last ? first : 0, first < last ? last - first : 0);
     faceVersion_ = version_;
-    boundsVersion_ = version_;
+    boundsVersion_ = sidesVersion_ = version_;
     moved_.assign(which.begin(), which.end());
     movedVersion_ = version_;
 }
 
-void Mesh::RecalculateBounds(bool markChanged) {
+void Mesh::MeasureBounds() {
     if (vertices.empty()) {
-        bounds = {};
+        for (int k = 0; k < 3; ++k) boundsLo_[k] = boundsHi_[k] = 0;
     } else {
         float lo[3] = {vertices[0].x, vertices[0].y, vertices[0].z}, hi[3] = {lo[0], lo[1], lo[2]};
         for (const Vec3& v : vertices) {
@@ -289,12 +350,77 @@ void Mesh::RecalculateBounds(bool markChanged) {
             hi[1] = v.y > hi[1] ? v.y : hi[1];
             hi[2] = v.z > hi[2] ? v.z : hi[2];
         }
-        Vec3 a{lo[0], lo[1], lo[2]}, b{hi[0], hi[1], hi[2]};
-        bounds.center = (a + b) * 0.5f;
-        bounds.extents = (b - a) * 0.5f;
+        for (int k = 0; k < 3; ++k) {
+            boundsLo_[k] = lo[k];
+            boundsHi_[k] = hi[k];
+        }
     }
+    SetBoundsFromSides();
+}
+
+void Mesh::CountSides() {
+    int lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
+    for (const Vec3& v : vertices) {
+        const float p[3] = {v.x, v.y, v.z};
+        for (int k = 0; k < 3; ++k) {
+            lo[k] += p[k] == boundsLo_[k];
+            hi[k] += p[k] == boundsHi_[k];
+        }
+    }
+    for (int k = 0; k < 3; ++k) {
+        onLo_[k] = lo[k];
+        onHi_[k] = hi[k];
+    }
+}
+
+void Mesh::RecalculateBounds(bool markChanged) {
+    MeasureBounds();
     if (markChanged) MarkChanged();
     boundsVersion_ = version_;
+    sidesVersion_ = 0;  // counted when a MoveVertices needs them
+}
+
+void PointsWithin(const std::vector<Vec3>& points, Vec3 centre, float radius, std::vector<uint32_t>& which, std::vector<float>& distance) {
+    const size_t n = points.size();
+    which.clear();
+    distance.clear();
+    // Most points lie far outside: they are turned away on the squared distance, against a square
+    // a little above the radius's so that rounding cannot turn away one the exact test takes.
+    // Only those near pay for the square root.
+    const float reach = radius * radius * 1.0001f;
+    const Vec3* q = points.data();
+    size_t i = 0;
+    const F4 px = {centre.x, centre.x, centre.x, centre.x}, py = {centre.y, centre.y, centre.y, centre.y},
+             pz = {centre.z, centre.z, centre.z, centre.z}, limit = {reach, reach, reach, reach},
+             r = {radius, radius, radius, radius};
+    for (; i + 4 <= n; i += 4) {
+        // Four points as twelve floats, regrouped into their x, y and z.
+        F4 a, b, c;
+        __builtin_memcpy(&a, &q[i].x, sizeof a);
+        __builtin_memcpy(&b, &q[i].x + 4, sizeof b);
+        __builtin_memcpy(&c, &q[i].x + 8, sizeof c);
+        F4 x = __builtin_shufflevector(__builtin_shufflevector(a, b, 0, 3, 6, 6), c, 0, 1, 2, 5);
+        F4 y = __builtin_shufflevector(__builtin_shufflevector(a, b, 1, 4, 7, 2), c, 0, 1, 2, 6);
+        F4 z = __builtin_shufflevector(a, __builtin_shufflevector(b, c, 1, 4, 7, 0), 2, 4, 5, 6);
+        F4 dx = px - x, dy = py - y, dz = pz - z;
+        F4 d2 = dx * dx + dy * dy + dz * dz;  // as Vec3::Distance sums them
+        if (LessMask(d2, limit)) [[unlikely]] {
+            F4 d = Sqrt4(d2);
+            int inside = LessMask(d, r);
+            for (int k = 0; k < 4; ++k)
+                if (inside & (1 << k)) {
+                    which.push_back(static_cast<uint32_t>(i + k));
+                    distance.push_back(d[k]);
+                }
+        }
+    }
+    for (; i < n; ++i) {
+        float d = Vec3::Distance(centre, q[i]);
+        if (d < radius) {
+            which.push_back(static_cast<uint32_t>(i));
+            distance.push_back(d);
+        }
+    }
 }
 
 std::shared_ptr<Mesh> Mesh::Clone() const {

@@ -70,10 +70,6 @@ public:
             count = static_cast<uint32_t>(vertices.size());
         }
     }
-    // Normals of the vertices sharing a triangle with a moved one, as RecalculateNormals would
-    // give them; the others stay. Does not mark the mesh changed. Returns the first and one past
-    // the last vertex whose normal it set (an empty range when nothing moved).
-    std::pair<uint32_t, uint32_t> RecalculateNormalsAround(const std::vector<uint32_t>& moved);
     // Moves the listed vertices (ascending, no repeats) to from[i] and brings the normals around
     // them and the bounds up to date as RecalculateNormals and RecalculateBounds would, then marks
     // the change: for a dent, which moves a few vertices of many, at a cost that follows what moved.
@@ -97,6 +93,9 @@ public:
     static std::shared_ptr<Mesh> Cylinder(float radius = 0.5f, float height = 2, int segments = 16);
     static std::shared_ptr<Mesh> Capsule(float radius = 0.5f, float height = 2, int segments = 16);
 
+    // x, y, z and a spare lane, for the four-wide arithmetic of the normals.
+    typedef float Lanes4 __attribute__((vector_size(16)));
+
 private:
     uint64_t version_ = 1;
     uint64_t topologyVersion_ = 1;
@@ -104,21 +103,40 @@ private:
         uint64_t version = 0;
         uint32_t first = 0, count = 0;
     } lastChange_;
-    // For each vertex, the first of its triangles in starTris_ (CSR form), built on demand.
-    std::vector<uint32_t> starStart_, starTris_;
+    // What a dent needs of the triangles, built on demand for each topology (CSR lists):
+    // - the valid triangles grouped by their lowest corner, the owner that refreshes them when
+    //   it moved (ownStart_, ownTris_: corners, three per triangle);
+    // - each vertex's triangles by their place in that grouping, in the order of `triangles`,
+    //   so that sums come out as RecalculateNormals adds them (starStart_, starTris_);
+    // - each vertex's neighbours below it, whose triangles must be refreshed when the vertex
+    //   moved but they did not (lowStart_, lows_).
+    std::vector<uint32_t> ownStart_, ownTris_, starStart_, starTris_, lowStart_, lows_;
     uint64_t starTopology_ = 0;
-    std::vector<uint32_t> mark_;
+    std::vector<uint32_t> mark_, ownerMark_, rim_, rimOwners_;
     uint32_t markRound_ = 0;
     void BuildStar();
-    // Each triangle's area-weighted normal, as of version faceVersion_ (kept by MoveVertices and
-    // RecalculateNormals, so that a dent recomputes only the triangles it touched).
-    std::vector<Vec3> faceNormals_;
+    // Each grouped triangle's area-weighted normal as of version faceVersion_, so that a dent
+    // recomputes only the triangles it touched.
+    std::vector<Lanes4> faceNormals_;
     uint64_t faceVersion_ = 0;
-    std::vector<uint32_t> faceMark_, faces_, affected_;
     std::vector<uint32_t> moved_;
     uint64_t movedVersion_ = 0;
     uint64_t boundsVersion_ = 0;  // the version at which `bounds` was last made exact
+    // The box's corners as measured (centre and extents do not give them back exactly), and how
+    // many vertices lie on each side, as of version sidesVersion_.
+    float boundsLo_[3] = {}, boundsHi_[3] = {};
+    int onLo_[3] = {}, onHi_[3] = {};
+    uint64_t sidesVersion_ = 0;
+    void MeasureBounds();
+    void MoveSide(int axis, float from, float to);
+    void CountSides();
+    void SetBoundsFromSides();
+    bool BoundsAreSides() const;
 };
+
+// The points nearer than `radius` to `centre`, by index (ascending), with their distances as
+// Vec3::Distance gives them: the scan a dent starts with, four points at a time.
+void PointsWithin(const std::vector<Vec3>& points, Vec3 centre, float radius, std::vector<uint32_t>& which, std::vector<float>& distance);
 
 // The mesh an object draws and collides with. `sharedMesh` may be shared by many objects;
 // mesh() makes this object its own copy on first access and from then on returns that copy, so

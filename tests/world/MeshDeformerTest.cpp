@@ -158,6 +158,117 @@ TEST_F(MeshDeformerTest, RepeatedDentsMatchAFullRebuildAndTheColliderKeepsUp) {
     }
 }
 
+// A mesh whose vertices and triangles come in no helpful order: the plate's vertices shuffled,
+// its triangles shuffled and each rotated, so that lowest corners and neighbours fall anywhere.
+std::shared_ptr<Mesh> ShuffledPlate() {
+    auto m = Mesh::Plane(6, 12);
+    size_t n = m->vertices.size();
+    std::vector<uint32_t> place(n);
+    for (size_t i = 0; i < n; ++i) place[i] = static_cast<uint32_t>((i * 37 + 11) % n);  // 37 is prime to 169
+    std::vector<Vec3> v(n);
+    for (size_t i = 0; i < n; ++i) v[place[i]] = m->vertices[i];
+    std::vector<uint32_t> t;
+    size_t nf = m->triangles.size() / 3;
+    for (size_t k = 0; k < nf; ++k) {
+        size_t f = (k * 97) % nf, r = k % 3;  // 97 is prime to 288
+        for (size_t c = 0; c < 3; ++c) t.push_back(place[m->triangles[3 * f + (c + r) % 3]]);
+    }
+    m->vertices = v;
+    m->triangles = t;
+    m->uv.assign(n, Vec2{});
+    m->RecalculateNormals();
+    m->RecalculateBounds();
+    return m;
+}
+
+// What a dent keeps up to date in pieces must be what a full rebuild gives, bit for bit, on
+// meshes of every kind: a sphere dented at its pole (the only vertex on the top of the box
+// moves in), a cube at a corner (faces with vertices of their own), raised dents, dents that
+// reach out of the box, one that moves nothing; and the collider answers rays as a collider
+// freshly built from the dented mesh does.
+TEST_F(MeshDeformerTest, DentsOnEveryKindOfMeshMatchAFullRebuildAndAFreshCollider) {
+    struct Dent {
+        Vec3 at;
+        float radius, depth;
+    };
+    struct Case {
+        const char* name;
+        std::shared_ptr<Mesh> mesh;
+        std::vector<Dent> dents;
+        bool triangleCollider = true;  // a cube that stays convex is met as a hull, tested elsewhere
+    } cases[] = {
+        {"sphere", Mesh::Sphere(2, 24, 16), {{{0, 2, 0}, 0.9f, 0.3f}, {{0, 1.7f, 0}, 1.2f, 0.2f}, {{2, 0, 0}, 1, -0.5f}, {{0, -2, 0}, 3, 0.4f}}},
+        {"cube", Mesh::Cube({2, 2, 2}), {{{1, 1, 1}, 1.5f, 0.4f}, {{-1, 1, 0}, 2.5f, -0.3f}, {{9, 9, 9}, 1, 1}}, false},
+        {"cylinder", Mesh::Cylinder(1, 3, 20), {{{1, 0, 0}, 1, 0.3f}, {{0, 1.5f, 0}, 0.8f, 0.5f}, {{0, 0, 0}, 5, 0.1f}}},
+        {"shuffled plate", ShuffledPlate(), {{{0, 0, 0}, 1.5f, 0.5f}, {{2.9f, 0, -2.9f}, 1, 0.3f}, {{-1, 0.2f, 1}, 2, -0.6f}, {{0, -0.5f, 0}, 0.7f, 2}}},
+    };
+    float shift = 0;
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        shift += 200;  // far enough apart that no ray of one case reaches another's
+        GameObject* go = Plate(c.name, {shift, 0, 0}, c.mesh);
+        world->Step(DT);
+        auto* d = go->GetComponent<MeshDeformer>();
+        Mesh& m = *d->deformingMesh;
+        for (const Dent& dent : c.dents) {
+            SCOPED_TRACE(::testing::Message() << "dent at " << dent.at.x << " " << dent.at.y << " " << dent.at.z);
+            d->MakeCrater(dent.at + Vec3{shift, 0, 0}, dent.radius, dent.depth);
+            std::shared_ptr<Mesh> full = m.Clone();
+            full->RecalculateNormals();
+            full->RecalculateBounds();
+            ASSERT_EQ(m.normals.size(), full->normals.size());
+            for (size_t i = 0; i < m.normals.size(); ++i) ASSERT_EQ(m.normals[i], full->normals[i]) << "vertex " << i;
+            EXPECT_EQ(m.bounds.center, full->bounds.center);
+            EXPECT_EQ(m.bounds.extents, full->bounds.extents);
+            if (!c.triangleCollider) continue;
+            // A collider built from scratch on the same shape, beside it.
+            float beside = 20.0f * static_cast<float>(&dent - c.dents.data() + 1);
+            GameObject* fresh = world->CreateGameObject("Fresh");
+            fresh->transform.SetPosition({shift, 0, beside});
+            fresh->AddComponent<MeshFilter>()->SetMesh(full);
+            fresh->AddComponent<MeshCollider>();
+            int hits = 0;
+            // Off the vertices' rows, so that no ray grazes an edge exactly.
+            for (float x = -2.9863f; x <= 3; x += 0.25f)
+                for (float z = -2.9711f; z <= 3; z += 0.25f)
+                    for (Vec3 dir : {Vec3{0, -1, 0}, Vec3{0, 1, 0}, Vec3{-1, 0, 0}}) {
+                        Vec3 from = Vec3{x, 0, z} - dir * 30;
+                        if (dir.x != 0) from = Vec3{30, x, z};
+                        RaycastHit a, b;
+                        bool hitA = Physics::Raycast(*world, Ray{from + Vec3{shift, 0, 0}, dir}, a, 60);
+                        bool hitB = Physics::Raycast(*world, Ray{from + Vec3{shift, 0, beside}, dir}, b, 60);
+                        ASSERT_EQ(hitA, hitB) << x << " " << z;
+                        if (!hitA) continue;
+                        ++hits;
+                        EXPECT_NEAR(a.distance, b.distance, 1e-4f) << x << " " << z;
+                    }
+            EXPECT_GT(hits, 20);
+        }
+    }
+}
+
+// The scan a dent starts with: exactly the points nearer than the radius, with their distances
+// as Vec3::Distance gives them, for any count of points (the scan takes four at a time).
+TEST(PointsWithinTest, FindsExactlyThePointsNearerThanTheRadius) {
+    std::vector<Vec3> pts;
+    for (int i = 0; i < 203; ++i) pts.push_back({std::sin(i * 1.7f) * 3, std::cos(i * 0.9f) * 2, (i % 13) * 0.3f - 2});
+    pts.push_back({NAN, 0, 0});
+    pts.push_back({1, 0, 0});  // exactly on the radius from the origin: outside
+    for (size_t count : {size_t{0}, size_t{3}, size_t{4}, size_t{17}, pts.size()})
+        for (float radius : {1.0f, 2.5f, 0.0f, -1.0f, 100.0f}) {
+            SCOPED_TRACE(::testing::Message() << count << " points, radius " << radius);
+            std::vector<Vec3> p(pts.end() - static_cast<std::ptrdiff_t>(count), pts.end());
+            std::vector<uint32_t> which;
+            std::vector<float> dist;
+            PointsWithin(p, {0, 0, 0}, radius, which, dist);
+            std::vector<uint32_t> expect;
+            for (size_t i = 0; i < p.size(); ++i)
+                if (Vec3::Distance({0, 0, 0}, p[i]) < radius) expect.push_back(static_cast<uint32_t>(i));
+            ASSERT_EQ(which, expect);
+            ASSERT_EQ(dist.size(), which.size());
+            for (size_t k = 0; k < which.size(); ++k) EXPECT_EQ(dist[k], Vec3::Distance({0, 0, 0}, p[which[k]]));
+        }
+}
 
 // Bodies meet the dented surface: one dropped into a dent rests on its floor, and one asleep on
 // the plate when a dent opens under it wakes and settles into it (not on the surface that was).

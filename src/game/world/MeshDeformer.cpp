@@ -30,15 +30,8 @@ void MeshDeformer::Refresh() {
 void MeshDeformer::MakeCrater(Vec3 position, float radius, float depth) {
     if (!ready_ || !deformingMesh) return;
     Vec3 p = transform().InverseTransformPoint(position);
-    moved_.clear();
-    for (size_t i = 0; i < displacedVertices.size(); ++i) {
-        Vec3& v = displacedVertices[i];
-        float d = Vec3::Distance(p, v);
-        if (d < radius) {
-            v.y -= depth * (1 - d / radius);
-            moved_.push_back(static_cast<uint32_t>(i));
-        }
-    }
+    PointsWithin(displacedVertices, p, radius, moved_, distance_);
+    for (size_t k = 0; k < moved_.size(); ++k) displacedVertices[moved_[k]].y -= depth * (1 - distance_[k] / radius);
     Mesh& m = *deformingMesh;
     if (m.vertices.size() != displacedVertices.size()) {
         Refresh();

@@ -26,6 +26,7 @@ private:
     void Refresh();
     bool ready_ = false;
     std::vector<uint32_t> moved_;  // the vertices the last dent moved, in order
+    std::vector<float> distance_;  // and their distances from its centre
 };
 
 }  // namespace ct

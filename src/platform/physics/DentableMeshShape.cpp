@@ -5,16 +5,21 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/core/Lanes.h"
+
 namespace ct {
 
 namespace {
 
-// Triangles per leaf: few enough that a query reads little it does not need, enough that a dent
-// refits a handful of boxes per hundred vertices.
-constexpr uint32_t LEAF_TRIANGLES = 8;
+// Triangles per leaf (the median split leaves between half and all of them): few enough that a
+// query reads little it does not need, enough that a dent refits a few boxes per hundred vertices
+// and reads few vertices twice (8 costs a dent a tenth more, 32 saves it little).
+constexpr uint32_t LEAF_TRIANGLES = 16;
 // Halving the triangles at each level keeps the depth near log2 of their count; the limit only
 // bounds the walks' stacks.
 constexpr int MAX_DEPTH = 48;
+
+using namespace lanes;
 
 bool Overlaps(const float* alo, const float* ahi, const float* blo, const float* bhi) {
     return alo[0] <= bhi[0] && ahi[0] >= blo[0] && alo[1] <= bhi[1] && ahi[1] >= blo[1] && alo[2] <= bhi[2] && ahi[2] >= blo[2];
@@ -55,7 +60,7 @@ DentableMeshShape::DentableMeshShape(const int* idx, int triangleCount, const fl
             centres[3 * t + k] = (verts[3 * idx[3 * t] + k] + verts[3 * idx[3 * t + 1] + k] + verts[3 * idx[3 * t + 2] + k]) / 3;
     }
     nodes_.reserve(n / LEAF_TRIANGLES * 2 + 2);
-    if (n > 0) Build(order.data(), n, centres, 0, -1);
+    if (n > 0) Build(order.data(), n, centres, 0);
     leafTriStart_.push_back(static_cast<uint32_t>(leafTris_.size()));
     leafVertStart_.push_back(static_cast<uint32_t>(leafVerts_.size()));
     // Children follow their parent, so going backwards fits every child before its parent.
@@ -63,35 +68,18 @@ DentableMeshShape::DentableMeshShape(const int* idx, int triangleCount, const fl
         if (nodes_[i].right < 0) FitLeaf(nodes_[i]);
         else Merge(i);
     }
-    // Which leaves use each vertex.
-    vertLeafStart_.assign(vertexCount_ + 1, 0);
-    for (uint32_t v : leafVerts_) ++vertLeafStart_[v + 1];
-    for (uint32_t v = 0; v < vertexCount_; ++v) vertLeafStart_[v + 1] += vertLeafStart_[v];
-    vertLeaves_.resize(leafVerts_.size());
-    std::vector<uint32_t> fill(vertLeafStart_.begin(), vertLeafStart_.end() - 1);
-    for (size_t i = 0; i < nodes_.size(); ++i) {
-        const Node& node = nodes_[i];
-        if (node.right >= 0) continue;
-        for (uint32_t s = leafVertStart_[static_cast<size_t>(node.leaf)]; s < leafVertStart_[static_cast<size_t>(node.leaf) + 1]; ++s)
-            vertLeaves_[fill[leafVerts_[s]]++] = static_cast<uint32_t>(i);
-    }
-    mark_.assign(nodes_.size(), 0);
-    dirty_.resize(nodes_.size());
 }
 
 void DentableMeshShape::Merge(size_t i) {
     Node& node = nodes_[i];
     const Node &l = nodes_[i + 1], &r = nodes_[static_cast<size_t>(node.right)];
-    for (int k = 0; k < 3; ++k) {
-        node.lo[k] = std::min(l.lo[k], r.lo[k]);
-        node.hi[k] = std::max(l.hi[k], r.hi[k]);
-    }
+    Store3(node.lo, Min4(Load3(r.lo), Load3(l.lo)));
+    Store3(node.hi, Max4(Load3(r.hi), Load3(l.hi)));
 }
 
-int DentableMeshShape::Build(uint32_t* order, uint32_t count, std::vector<float>& centres, int depth, int parent) {
+int DentableMeshShape::Build(uint32_t* order, uint32_t count, std::vector<float>& centres, int depth) {
     int self = static_cast<int>(nodes_.size());
     nodes_.push_back({});
-    parent_.push_back(parent);
     if (count <= LEAF_TRIANGLES || depth >= MAX_DEPTH) {
         nodes_[static_cast<size_t>(self)].right = -1;
         nodes_[static_cast<size_t>(self)].leaf = static_cast<int32_t>(leafTriStart_.size());
@@ -119,28 +107,24 @@ int DentableMeshShape::Build(uint32_t* order, uint32_t count, std::vector<float>
     uint32_t half = count / 2;
     std::nth_element(order, order + half, order + count,
                      [&](uint32_t a, uint32_t b) { return centres[3 * a + axis] < centres[3 * b + axis]; });
-    Build(order, half, centres, depth + 1, self);
-    int right = Build(order + half, count - half, centres, depth + 1, self);
+    Build(order, half, centres, depth + 1);
+    int right = Build(order + half, count - half, centres, depth + 1);
     nodes_[static_cast<size_t>(self)].right = right;
     nodes_[static_cast<size_t>(self)].leaf = -1;
     return self;
 }
 
 void DentableMeshShape::FitLeaf(Node& n) const {
+    const uint32_t* v = leafVerts_.data();
     uint32_t b = leafVertStart_[static_cast<size_t>(n.leaf)], e = leafVertStart_[static_cast<size_t>(n.leaf) + 1];
-    const float* p = verts_ + 3 * leafVerts_[b];
-    float lo[3] = {p[0], p[1], p[2]}, hi[3] = {p[0], p[1], p[2]};
+    F4 lo = Load3(verts_ + 3 * static_cast<size_t>(v[b])), hi = lo;
     for (uint32_t i = b + 1; i < e; ++i) {
-        p = verts_ + 3 * leafVerts_[i];
-        for (int k = 0; k < 3; ++k) {
-            lo[k] = std::min(lo[k], p[k]);
-            hi[k] = std::max(hi[k], p[k]);
-        }
+        F4 p = Load3(verts_ + 3 * static_cast<size_t>(v[i]));
+        lo = Min4(p, lo);
+        hi = Max4(p, hi);
     }
-    for (int k = 0; k < 3; ++k) {
-        n.lo[k] = lo[k];
-        n.hi[k] = hi[k];
-    }
+    Store3(n.lo, lo);
+    Store3(n.hi, hi);
 }
 
 void DentableMeshShape::Refit(const btVector3& lo, const btVector3& hi) {
@@ -160,45 +144,6 @@ void DentableMeshShape::RefitNode(int i, const float* lo, const float* hi) {
     }
     RefitNode(i + 1, lo, hi);
     RefitNode(n.right, lo, hi);
-    Merge(static_cast<size_t>(i));
-}
-
-void DentableMeshShape::RefitVertices(const uint32_t* moved, size_t count) {
-    if (nodes_.empty() || count == 0) return;
-    if (++round_ == 0) {
-        std::fill(mark_.begin(), mark_.end(), 0);
-        round_ = 1;
-    }
-    const uint32_t r = round_;
-    uint32_t* mark = mark_.data();
-    uint32_t* dirty = dirty_.data();
-    // Each leaf that uses a moved vertex, once. Without a branch: whether a leaf was already seen
-    // is a coin toss that a predictor would mostly lose.
-    size_t nd = 0;
-    for (size_t k = 0; k < count; ++k) {
-        uint32_t v = moved[k];
-        if (v >= vertexCount_) continue;
-        for (uint32_t s = vertLeafStart_[v], e = vertLeafStart_[v + 1]; s < e; ++s) {
-            uint32_t node = vertLeaves_[s];
-            dirty[nd] = node;
-            nd += mark[node] != r;
-            mark[node] = r;
-        }
-    }
-    for (size_t k = 0; k < nd; ++k) {
-        FitLeaf(nodes_[dirty[k]]);
-        for (int32_t p = parent_[dirty[k]]; p >= 0 && mark[p] != r; p = parent_[static_cast<size_t>(p)]) mark[p] = r;
-    }
-    RefitMarked(0);
-}
-
-// Merges the marked nodes under `i` (itself marked) from their children, the leaves being fitted
-// already; as deep as the tree.
-void DentableMeshShape::RefitMarked(int i) {
-    const Node& n = nodes_[static_cast<size_t>(i)];
-    if (n.right < 0) return;
-    if (mark_[static_cast<size_t>(i) + 1] == round_) RefitMarked(i + 1);
-    if (mark_[static_cast<size_t>(n.right)] == round_) RefitMarked(n.right);
     Merge(static_cast<size_t>(i));
 }
 

@@ -21,10 +21,10 @@ public:
     // lives, and whoever moves a vertex calls Refit.
     DentableMeshShape(const int* idx, int triangleCount, const float* verts, int vertexCount);
 
-    // The vertices moved inside the box [lo, hi], which holds their old and new places.
+    // The vertices moved inside the box [lo, hi], which holds their old and new places: the
+    // groups whose boxes meet it are fitted again, and the boxes above them. A dent's box holds
+    // a few groups of many.
     void Refit(const btVector3& lo, const btVector3& hi);
-    // The listed vertices moved: only the groups that use them and the boxes above are refitted.
-    void RefitVertices(const uint32_t* moved, size_t count);
 
     void processAllTriangles(btTriangleCallback* callback, const btVector3& aabbMin, const btVector3& aabbMax) const override;
     void getAabb(const btTransform& t, btVector3& aabbMin, btVector3& aabbMax) const override;
@@ -41,11 +41,10 @@ private:
         int32_t right;  // internal: the right child (the left one follows the node); leaf: -1
         int32_t leaf;   // leaf: its number in leafTris_/leafVerts_
     };
-    int Build(uint32_t* order, uint32_t count, std::vector<float>& centres, int depth, int parent);
+    int Build(uint32_t* order, uint32_t count, std::vector<float>& centres, int depth);
     void FitLeaf(Node& n) const;
     void Merge(size_t i);
     void RefitNode(int i, const float* lo, const float* hi);
-    void RefitMarked(int i);
     template <class Visit>
     void Walk(const float* lo, const float* hi, Visit&& visit) const;
 
@@ -54,10 +53,6 @@ private:
     std::vector<Node> nodes_;
     std::vector<uint32_t> leafTriStart_, leafTris_;    // per leaf, its triangles (CSR form)
     std::vector<uint32_t> leafVertStart_, leafVerts_;  // per leaf, the vertices they use
-    std::vector<uint32_t> vertLeafStart_, vertLeaves_;  // per vertex, the nodes of the leaves that use it
-    std::vector<int32_t> parent_;                      // per node; -1 at the root
-    std::vector<uint32_t> mark_, dirty_;               // per node: the last refit that touched it; scratch
-    uint32_t round_ = 0;
     uint32_t vertexCount_ = 0;
     btVector3 scaling_{1, 1, 1};
 };

@@ -5,6 +5,7 @@
 #include "DentableMeshShape.h"
 #include "GroundContact.h"
 #include "PhysicsImpl.h"
+#include "platform/core/Lanes.h"
 
 namespace ct {
 
@@ -114,20 +115,23 @@ bool PhysicsWorld::Impl::RefitMesh(ColRec* r, bool forDynamic) {
     if (!moved) m->ChangedSince(r->meshVersion, first, count);
     r->meshVersion = m->version();
     // The box of what moved, old and new places.
-    Vec3 clo{1e30f, 1e30f, 1e30f}, chi{-1e30f, -1e30f, -1e30f};
+    using namespace lanes;
+    F4 clo = {1e30f, 1e30f, 1e30f, 0}, chi = {-1e30f, -1e30f, -1e30f, 0};
     bool any = false;
+    const float* src = &m->vertices.data()->x;
+    float* dst = r->meshVerts.data();
+    const F4 scale = {S.x, S.y, S.z, 0};
+    const bool unscaled = S == Vec3{1, 1, 1};
     auto visit = [&](size_t i) {
-        Vec3 v = Vec3::Scale(m->vertices[i], S);
-        float* o = &r->meshVerts[3 * i];
-        Vec3 old{o[0], o[1], o[2]};
-        if (v != old) {
-            any = true;
-            clo = Vec3::Min(clo, Vec3::Min(v, old));
-            chi = Vec3::Max(chi, Vec3::Max(v, old));
-            o[0] = v.x;
-            o[1] = v.y;
-            o[2] = v.z;
-        }
+        F4 v = Load3(src + 3 * i);
+        if (!unscaled) v *= scale;
+        float* o = dst + 3 * i;
+        F4 old = Load3(o);
+        if (Same3(v, old)) return;
+        any = true;
+        clo = Min4(Min4(v, old), clo);
+        chi = Max4(Max4(v, old), chi);
+        Store3(o, v);
     };
     if (moved) {
         for (uint32_t i : *moved)
@@ -136,13 +140,12 @@ bool PhysicsWorld::Impl::RefitMesh(ColRec* r, bool forDynamic) {
         size_t end = std::min(nv, static_cast<size_t>(first) + count);
         for (size_t i = first; i < end; ++i) visit(i);
     }
-    r->refitMin = clo;
-    r->refitMax = chi;
+    r->refitMin = {clo[0], clo[1], clo[2]};
+    r->refitMax = {chi[0], chi[1], chi[2]};
     r->refitMoved = any;
     // Only the boxes over the moved part are refitted.
     Vec3 pad{0.01f, 0.01f, 0.01f};
-    if (any && moved) tree->RefitVertices(moved->data(), moved->size());
-    else if (any) tree->Refit(ToBt(clo - pad), ToBt(chi + pad));
+    if (any) tree->Refit(ToBt(r->refitMin - pad), ToBt(r->refitMax + pad));
     mc->builtConvex = mc->convex;
     return true;
 }
