@@ -9,13 +9,16 @@ void CarPathFollower::Update() {
     if (!wp) return;
     float dt = world().time.deltaTime;
     Vec3 target = wp->position();
-    Vec3 dir = (target - transform().position()).Normalized();
+    // The car's place is read once: under a parent, each read walks the parent chain.
+    Vec3 at = transform().position();
+    Vec3 dir = (target - at).Normalized();
     Quat desired = Quat::LookRotation(dir, Vec3::Up());
     // Turned, then moved along the new heading: set as one change, so the car's parts follow once.
     Quat turned = Quat::Slerp(transform().rotation(), desired, std::min(dt * turnSpeed, 1.0f));
-    transform().SetPositionAndRotation(transform().position() + turned * Vec3::Forward() * (speed * dt), turned);
+    at = at + turned * Vec3::Forward() * (speed * dt);
+    transform().SetPositionAndRotation(at, turned);
     RotateWheels();
-    if (Vec3::Distance(transform().position(), target) < 1.0f) {
+    if (Vec3::Distance(at, target) < 1.0f) {
         ++currentWaypoint;
         if (currentWaypoint >= static_cast<int>(waypoints.size())) currentWaypoint = 0;
     }
