@@ -399,9 +399,11 @@ void PointsWithin(const std::vector<Vec3>& points, Vec3 centre, float radius, st
         __builtin_memcpy(&a, &q[i].x, sizeof a);
         __builtin_memcpy(&b, &q[i].x + 4, sizeof b);
         __builtin_memcpy(&c, &q[i].x + 8, sizeof c);
-        F4 x = __builtin_shufflevector(__builtin_shufflevector(a, b, 0, 3, 6, 6), c, 0, 1, 2, 5);
-        F4 y = __builtin_shufflevector(__builtin_shufflevector(a, b, 1, 4, 7, 2), c, 0, 1, 2, 6);
-        F4 z = __builtin_shufflevector(a, __builtin_shufflevector(b, c, 1, 4, 7, 0), 2, 4, 5, 6);
+        // a = x0 y0 z0 x1, b = y1 z1 x2 y2, c = z2 x3 y3 z3; each step takes two lanes of one
+        // and two of the other, which one instruction does.
+        F4 x = __builtin_shufflevector(a, __builtin_shufflevector(b, c, 2, 3, 4, 5), 0, 3, 4, 7);
+        F4 y = __builtin_shufflevector(__builtin_shufflevector(a, b, 1, 1, 4, 4), __builtin_shufflevector(b, c, 3, 3, 6, 6), 0, 2, 4, 6);
+        F4 z = __builtin_shufflevector(__builtin_shufflevector(a, b, 2, 2, 5, 5), __builtin_shufflevector(c, c, 0, 0, 7, 7), 0, 2, 4, 6);
         F4 dx = px - x, dy = py - y, dz = pz - z;
         F4 d2 = dx * dx + dy * dy + dz * dz;  // as Vec3::Distance sums them
         if (LessMask(d2, limit)) [[unlikely]] {
