@@ -180,6 +180,7 @@ void Mesh::BuildStar() {
     starTopology_ = topologyVersion_;
     mark_.assign(n, 0);
     ownerMark_.assign(n, 0);
+    moving_.assign(n, 0);
     markRound_ = 0;
     faceVersion_ = 0;
 }
@@ -283,8 +284,12 @@ void Mesh::MoveVertices(const std::vector<uint32_t>& which, const std::vector<Ve
     rimOwners_.resize(n);
     uint32_t *rim = rim_.data(), *rimOwners = rimOwners_.data();
     size_t nr = 0, no = 0;
+    uint8_t* isMoved = moving_.data();
     for (uint32_t v : which)
-        if (v < n) mark[v] = movedMark;
+        if (v < n) {
+            mark[v] = movedMark;
+            isMoved[v] = 1;
+        }
     auto noteRim = [&](uint32_t w) {
         if (mark[w] < movedMark) {
             mark[w] = rimMark;
@@ -296,7 +301,7 @@ void Mesh::MoveVertices(const std::vector<uint32_t>& which, const std::vector<Ve
         for (uint32_t j = ownStart[v], e = ownStart[v + 1]; j < e; ++j) {
             uint32_t a = own[3 * j], b = own[3 * j + 1], c = own[3 * j + 2];
             faceN[j] = FaceNormal(pos, a, b, c);
-            if ((mark[a] != movedMark) | (mark[b] != movedMark) | (mark[c] != movedMark)) [[unlikely]] {
+            if (!(isMoved[a] & isMoved[b] & isMoved[c])) [[unlikely]] {
                 noteRim(a);
                 noteRim(b);
                 noteRim(c);
@@ -304,7 +309,7 @@ void Mesh::MoveVertices(const std::vector<uint32_t>& which, const std::vector<Ve
         }
         for (uint32_t s = lowStart[v], e = lowStart[v + 1]; s < e; ++s) {
             uint32_t u = lows[s];
-            if (mark[u] != movedMark && ownerMark[u] != movedMark) [[unlikely]] {
+            if (!isMoved[u] && ownerMark[u] != movedMark) [[unlikely]] {
                 ownerMark[u] = movedMark;
                 rimOwners[no++] = u;
             }
@@ -330,6 +335,8 @@ void Mesh::MoveVertices(const std::vector<uint32_t>& which, const std::vector<Ve
         last = std::max(last, v + 1);
         Store3(nrm[v], UnitOrZero(StarSum(starStart, star, faceN, v)));
     }
+    for (uint32_t v : which)
+        if (v < n) isMoved[v] = 0;
     MarkVerticesChanged(first < last ? first : 0, first < last ? last - first : 0);
     faceVersion_ = version_;
     boundsVersion_ = sidesVersion_ = version_;

@@ -113,6 +113,7 @@ private:
     std::vector<uint32_t> ownStart_, ownTris_, starStart_, starTris_, lowStart_, lows_;
     uint64_t starTopology_ = 0;
     std::vector<uint32_t> mark_, ownerMark_, rim_, rimOwners_;
+    std::vector<uint8_t> moving_;  // 1 for the vertices a MoveVertices is moving, else 0
     uint32_t markRound_ = 0;
     void BuildStar();
     // Each grouped triangle's area-weighted normal as of version faceVersion_, so that a dent
