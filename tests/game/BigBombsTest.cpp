@@ -163,10 +163,11 @@ TEST_F(BigBombs, LandmarksShatterFlashAndTheDebrisKeyClearsThePieces) {
     for (GameObject* go : world->AllGameObjects())
         if (go->name == "MeshPecahan") {
             ++shards;
-            if (go->transform.position().y > -0.3f) ++resting;
+            Vec3 p = go->transform.position();
+            if (p.y > terrain->GetPosition().y + terrain->SampleHeight(p) - 0.05f) ++resting;
         }
     EXPECT_EQ(shards, 30);
-    EXPECT_GE(resting, 27) << "on the ground, not under it";
+    EXPECT_EQ(resting, 30) << "on the ground, not under it";
     EXPECT_FALSE(world->FindByPath("Landmarks/Water Tower South")) << "the tower went a second after it broke";
 
     // A bunker flashes when something lands on it.

@@ -11,8 +11,9 @@ void CarPathFollower::Update() {
     Vec3 target = wp->position();
     Vec3 dir = (target - transform().position()).Normalized();
     Quat desired = Quat::LookRotation(dir, Vec3::Up());
-    transform().SetRotation(Quat::Slerp(transform().rotation(), desired, std::min(dt * turnSpeed, 1.0f)));
-    transform().SetPosition(transform().position() + transform().forward() * (speed * dt));
+    // Turned, then moved along the new heading: set as one change, so the car's parts follow once.
+    Quat turned = Quat::Slerp(transform().rotation(), desired, std::min(dt * turnSpeed, 1.0f));
+    transform().SetPositionAndRotation(transform().position() + turned * Vec3::Forward() * (speed * dt), turned);
     RotateWheels();
     if (Vec3::Distance(transform().position(), target) < 1.0f) {
         ++currentWaypoint;
