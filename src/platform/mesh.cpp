@@ -28,9 +28,9 @@ using namespace lanes;
 }
 
 // The sum of the normals of the triangles around vertex v, in the order of the triangles.
-[[gnu::always_inline]] inline F4 StarSum(const uint32_t* starStart, const uint32_t* star, const F4* faceN, uint32_t v) {
+[[gnu::always_inline]] inline F4 StarSum(const uint32_t* starStart, const uint32_t* star, const Vec3* faceN, uint32_t v) {
     F4 sum = {0, 0, 0, 0};
-    for (uint32_t s = starStart[v], e = starStart[v + 1]; s < e; ++s) sum += faceN[star[s]];
+    for (uint32_t s = starStart[v], e = starStart[v + 1]; s < e; ++s) sum += Load3(faceN[star[s]]);
     return sum;
 }
 
@@ -264,9 +264,9 @@ void Mesh::MoveVertices(const std::vector<uint32_t>& which, const std::vector<Ve
     if (faceVersion_ != version_ || faceNormals_.size() != placed) {
         // Something else changed the mesh since the faces were known: all of them once.
         faceNormals_.resize(placed);
-        for (size_t j = 0; j < placed; ++j) faceNormals_[j] = FaceNormal(pos, own[3 * j], own[3 * j + 1], own[3 * j + 2]);
+        for (size_t j = 0; j < placed; ++j) Store3(faceNormals_[j], FaceNormal(pos, own[3 * j], own[3 * j + 1], own[3 * j + 2]));
     }
-    F4* faceN = faceNormals_.data();
+    Vec3* faceN = faceNormals_.data();
     if (markRound_ > UINT32_MAX - 2) {
         std::fill(mark_.begin(), mark_.end(), 0);
         std::fill(ownerMark_.begin(), ownerMark_.end(), 0);
@@ -300,7 +300,7 @@ void Mesh::MoveVertices(const std::vector<uint32_t>& which, const std::vector<Ve
         if (v >= n) continue;
         for (uint32_t j = ownStart[v], e = ownStart[v + 1]; j < e; ++j) {
             uint32_t a = own[3 * j], b = own[3 * j + 1], c = own[3 * j + 2];
-            faceN[j] = FaceNormal(pos, a, b, c);
+            Store3(faceN[j], FaceNormal(pos, a, b, c));
             if (!(isMoved[a] & isMoved[b] & isMoved[c])) [[unlikely]] {
                 noteRim(a);
                 noteRim(b);
@@ -319,7 +319,7 @@ void Mesh::MoveVertices(const std::vector<uint32_t>& which, const std::vector<Ve
         uint32_t u = rimOwners[k];
         for (uint32_t j = ownStart[u], e = ownStart[u + 1]; j < e; ++j) {
             uint32_t a = own[3 * j], b = own[3 * j + 1], c = own[3 * j + 2];
-            faceN[j] = FaceNormal(pos, a, b, c);
+            Store3(faceN[j], FaceNormal(pos, a, b, c));
             noteRim(a);
             noteRim(b);
             noteRim(c);
