@@ -28,9 +28,9 @@ using namespace lanes;
 }
 
 // The sum of the normals of the triangles around vertex v, in the order of the triangles.
-[[gnu::always_inline]] inline F4 StarSum(const uint32_t* starStart, const uint32_t* star, const F4* faceN, uint32_t v) {
+[[gnu::always_inline]] inline F4 StarSum(const uint32_t* starStart, const uint32_t* star, const Vec3* faceN, uint32_t v) {
     F4 sum = {0, 0, 0, 0};
-    for (uint32_t s = starStart[v], e = starStart[v + 1]; s < e; ++s) sum += faceN[star[s]];
+    for (uint32_t s = starStart[v], e = starStart[v + 1]; s < e; ++s) sum += Load3(faceN[star[s]]);
     return sum;
 }
 
@@ -180,6 +180,7 @@ void Mesh::BuildStar() {
     starTopology_ = topologyVersion_;
     mark_.assign(n, 0);
     ownerMark_.assign(n, 0);
+    moving_.assign(n, 0);
     markRound_ = 0;
     faceVersion_ = 0;
 }
@@ -263,9 +264,9 @@ void Mesh::MoveVertices(const std::vector<uint32_t>& which, const std::vector<Ve
     if (faceVersion_ != version_ || faceNormals_.size() != placed) {
         // Something else changed the mesh since the faces were known: all of them once.
         faceNormals_.resize(placed);
-        for (size_t j = 0; j < placed; ++j) faceNormals_[j] = FaceNormal(pos, own[3 * j], own[3 * j + 1], own[3 * j + 2]);
+        for (size_t j = 0; j < placed; ++j) Store3(faceNormals_[j], FaceNormal(pos, own[3 * j], own[3 * j + 1], own[3 * j + 2]));
     }
-    F4* faceN = faceNormals_.data();
+    Vec3* faceN = faceNormals_.data();
     if (markRound_ > UINT32_MAX - 2) {
         std::fill(mark_.begin(), mark_.end(), 0);
         std::fill(ownerMark_.begin(), ownerMark_.end(), 0);
@@ -283,8 +284,12 @@ void Mesh::MoveVertices(const std::vector<uint32_t>& which, const std::vector<Ve
     rimOwners_.resize(n);
     uint32_t *rim = rim_.data(), *rimOwners = rimOwners_.data();
     size_t nr = 0, no = 0;
+    uint8_t* isMoved = moving_.data();
     for (uint32_t v : which)
-        if (v < n) mark[v] = movedMark;
+        if (v < n) {
+            mark[v] = movedMark;
+            isMoved[v] = 1;
+        }
     auto noteRim = [&](uint32_t w) {
         if (mark[w] < movedMark) {
             mark[w] = rimMark;
@@ -295,8 +300,8 @@ void Mesh::MoveVertices(const std::vector<uint32_t>& which, const std::vector<Ve
         if (v >= n) continue;
         for (uint32_t j = ownStart[v], e = ownStart[v + 1]; j < e; ++j) {
             uint32_t a = own[3 * j], b = own[3 * j + 1], c = own[3 * j + 2];
-            faceN[j] = FaceNormal(pos, a, b, c);
-            if ((mark[a] != movedMark) | (mark[b] != movedMark) | (mark[c] != movedMark)) [[unlikely]] {
+            Store3(faceN[j], FaceNormal(pos, a, b, c));
+            if (!(isMoved[a] & isMoved[b] & isMoved[c])) [[unlikely]] {
                 noteRim(a);
                 noteRim(b);
                 noteRim(c);
@@ -304,7 +309,7 @@ void Mesh::MoveVertices(const std::vector<uint32_t>& which, const std::vector<Ve
         }
         for (uint32_t s = lowStart[v], e = lowStart[v + 1]; s < e; ++s) {
             uint32_t u = lows[s];
-            if (mark[u] != movedMark && ownerMark[u] != movedMark) [[unlikely]] {
+            if (!isMoved[u] && ownerMark[u] != movedMark) [[unlikely]] {
                 ownerMark[u] = movedMark;
                 rimOwners[no++] = u;
             }
@@ -314,7 +319,7 @@ void Mesh::MoveVertices(const std::vector<uint32_t>& which, const std::vector<Ve
         uint32_t u = rimOwners[k];
         for (uint32_t j = ownStart[u], e = ownStart[u + 1]; j < e; ++j) {
             uint32_t a = own[3 * j], b = own[3 * j + 1], c = own[3 * j + 2];
-            faceN[j] = FaceNormal(pos, a, b, c);
+            Store3(faceN[j], FaceNormal(pos, a, b, c));
             noteRim(a);
             noteRim(b);
             noteRim(c);
@@ -330,6 +335,8 @@ void Mesh::MoveVertices(const std::vector<uint32_t>& which, const std::vector<Ve
         last = std::max(last, v + 1);
         Store3(nrm[v], UnitOrZero(StarSum(starStart, star, faceN, v)));
     }
+    for (uint32_t v : which)
+        if (v < n) isMoved[v] = 0;
     MarkVerticesChanged(first < last ? first : 0, first < last ? last - first : 0);
     faceVersion_ = version_;
     boundsVersion_ = sidesVersion_ = version_;
@@ -399,9 +406,11 @@ void PointsWithin(const std::vector<Vec3>& points, Vec3 centre, float radius, st
         __builtin_memcpy(&a, &q[i].x, sizeof a);
         __builtin_memcpy(&b, &q[i].x + 4, sizeof b);
         __builtin_memcpy(&c, &q[i].x + 8, sizeof c);
-        F4 x = __builtin_shufflevector(__builtin_shufflevector(a, b, 0, 3, 6, 6), c, 0, 1, 2, 5);
-        F4 y = __builtin_shufflevector(__builtin_shufflevector(a, b, 1, 4, 7, 2), c, 0, 1, 2, 6);
-        F4 z = __builtin_shufflevector(a, __builtin_shufflevector(b, c, 1, 4, 7, 0), 2, 4, 5, 6);
+        // a = x0 y0 z0 x1, b = y1 z1 x2 y2, c = z2 x3 y3 z3; each step takes two lanes of one
+        // and two of the other, which one instruction does.
+        F4 x = __builtin_shufflevector(a, __builtin_shufflevector(b, c, 2, 3, 4, 5), 0, 3, 4, 7);
+        F4 y = __builtin_shufflevector(__builtin_shufflevector(a, b, 1, 1, 4, 4), __builtin_shufflevector(b, c, 3, 3, 6, 6), 0, 2, 4, 6);
+        F4 z = __builtin_shufflevector(__builtin_shufflevector(a, b, 2, 2, 5, 5), __builtin_shufflevector(c, c, 0, 0, 7, 7), 0, 2, 4, 6);
         F4 dx = px - x, dy = py - y, dz = pz - z;
         F4 d2 = dx * dx + dy * dy + dz * dz;  // as Vec3::Distance sums them
         if (LessMask(d2, limit)) [[unlikely]] {

@@ -93,9 +93,6 @@ public:
     static std::shared_ptr<Mesh> Cylinder(float radius = 0.5f, float height = 2, int segments = 16);
     static std::shared_ptr<Mesh> Capsule(float radius = 0.5f, float height = 2, int segments = 16);
 
-    // x, y, z and a spare lane, for the four-wide arithmetic of the normals.
-    typedef float Lanes4 __attribute__((vector_size(16)));
-
 private:
     uint64_t version_ = 1;
     uint64_t topologyVersion_ = 1;
@@ -113,11 +110,12 @@ private:
     std::vector<uint32_t> ownStart_, ownTris_, starStart_, starTris_, lowStart_, lows_;
     uint64_t starTopology_ = 0;
     std::vector<uint32_t> mark_, ownerMark_, rim_, rimOwners_;
+    std::vector<uint8_t> moving_;  // 1 for the vertices a MoveVertices is moving, else 0
     uint32_t markRound_ = 0;
     void BuildStar();
     // Each grouped triangle's area-weighted normal as of version faceVersion_, so that a dent
     // recomputes only the triangles it touched.
-    std::vector<Lanes4> faceNormals_;
+    std::vector<Vec3> faceNormals_;  // three floats: a dent reads fewer bytes than with four
     uint64_t faceVersion_ = 0;
     std::vector<uint32_t> moved_;
     uint64_t movedVersion_ = 0;

@@ -134,8 +134,19 @@ bool PhysicsWorld::Impl::RefitMesh(ColRec* r, bool forDynamic) {
         Store3(o, v);
     };
     if (moved) {
-        for (uint32_t i : *moved)
-            if (i < nv) visit(i);
+        // A dent lists the vertices it moved: copied without comparing (one that moved by
+        // nothing only widens the box a little).
+        for (uint32_t i : *moved) {
+            if (i >= nv) continue;
+            F4 v = Load3(src + 3 * static_cast<size_t>(i));
+            if (!unscaled) v *= scale;
+            float* o = dst + 3 * static_cast<size_t>(i);
+            F4 old = Load3(o);
+            clo = Min4(Min4(v, old), clo);
+            chi = Max4(Max4(v, old), chi);
+            Store3(o, v);
+            any = true;
+        }
     } else {
         size_t end = std::min(nv, static_cast<size_t>(first) + count);
         for (size_t i = first; i < end; ++i) visit(i);
