@@ -18,6 +18,9 @@ namespace {
 
 using namespace lanes;
 
+// The hot loops read vertex arrays as packed floats.
+static_assert(sizeof(Vec3) == 3 * sizeof(float));
+
 [[gnu::always_inline]] inline F4 Load3(const Vec3& v) { return lanes::Load3(&v.x); }
 [[gnu::always_inline]] inline void Store3(Vec3& v, F4 r) { lanes::Store3(&v.x, r); }
 
@@ -403,9 +406,10 @@ void PointsWithin(const std::vector<Vec3>& points, Vec3 centre, float radius, st
     for (; i + 4 <= n; i += 4) {
         // Four points as twelve floats, regrouped into their x, y and z.
         F4 a, b, c;
-        __builtin_memcpy(&a, &q[i].x, sizeof a);
-        __builtin_memcpy(&b, &q[i].x + 4, sizeof b);
-        __builtin_memcpy(&c, &q[i].x + 8, sizeof c);
+        const char* bytes = reinterpret_cast<const char*>(q + i);
+        __builtin_memcpy(&a, bytes, sizeof a);
+        __builtin_memcpy(&b, bytes + 16, sizeof b);
+        __builtin_memcpy(&c, bytes + 32, sizeof c);
         // a = x0 y0 z0 x1, b = y1 z1 x2 y2, c = z2 x3 y3 z3; each step takes two lanes of one
         // and two of the other, which one instruction does.
         F4 x = __builtin_shufflevector(a, __builtin_shufflevector(b, c, 2, 3, 4, 5), 0, 3, 4, 7);

@@ -14,7 +14,10 @@ typedef float F4 __attribute__((vector_size(16)));
 // Built from its parts: going through memory would stall on the narrower stores.
 [[gnu::always_inline]] inline F4 Load3(const float* p) {
 #if defined(__SSE2__)
-    return _mm_movelh_ps(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(p))), _mm_load_ss(p + 2));
+    // x and y as one eight-byte load; through memcpy, since p is aligned for floats only.
+    double xy;
+    __builtin_memcpy(&xy, p, sizeof xy);
+    return _mm_movelh_ps(_mm_castpd_ps(_mm_set_sd(xy)), _mm_load_ss(p + 2));
 #else
     return F4{p[0], p[1], p[2], 0};
 #endif
