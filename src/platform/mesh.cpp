@@ -391,15 +391,20 @@ void Mesh::RecalculateBounds(bool markChanged) {
 }
 
 void PointsWithin(const std::vector<Vec3>& points, Vec3 centre, float radius, std::vector<uint32_t>& which, std::vector<float>& distance) {
-    const size_t n = points.size();
     which.clear();
     distance.clear();
+    PointsWithin(points, 0, points.size(), centre, radius, which, distance);
+}
+
+void PointsWithin(const std::vector<Vec3>& points, size_t first, size_t last, Vec3 centre, float radius, std::vector<uint32_t>& which,
+                  std::vector<float>& distance) {
+    const size_t n = std::min(last, points.size());
     // Most points lie far outside: they are turned away on the squared distance, against a square
     // a little above the radius's so that rounding cannot turn away one the exact test takes.
     // Only those near pay for the square root.
     const float reach = radius * radius * 1.0001f;
     const Vec3* q = points.data();
-    size_t i = 0;
+    size_t i = first;
     const F4 px = {centre.x, centre.x, centre.x, centre.x}, py = {centre.y, centre.y, centre.y, centre.y},
              pz = {centre.z, centre.z, centre.z, centre.z}, limit = {reach, reach, reach, reach},
              r = {radius, radius, radius, radius};

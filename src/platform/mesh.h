@@ -135,6 +135,9 @@ private:
 // The points nearer than `radius` to `centre`, by index (ascending), with their distances as
 // Vec3::Distance gives them: the scan a dent starts with, four points at a time.
 void PointsWithin(const std::vector<Vec3>& points, Vec3 centre, float radius, std::vector<uint32_t>& which, std::vector<float>& distance);
+// The same over points[first, last), appended to `which` and `distance`.
+void PointsWithin(const std::vector<Vec3>& points, size_t first, size_t last, Vec3 centre, float radius, std::vector<uint32_t>& which,
+                  std::vector<float>& distance);
 
 // The mesh an object draws and collides with. `sharedMesh` may be shared by many objects;
 // mesh() makes this object its own copy on first access and from then on returns that copy, so

@@ -249,6 +249,43 @@ TEST_F(MeshDeformerTest, DentsOnEveryKindOfMeshMatchAFullRebuildAndAFreshCollide
 
 // The scan a dent starts with: exactly the points nearer than the radius, with their distances
 // as Vec3::Distance gives them, for any count of points (the scan takes four at a time).
+// A long run of dents, upwards and downwards, near and far, on a large plate whose vertex order is
+// shuffled (so that runs of vertices are scattered over it) moves every vertex exactly as the
+// dent's formula applied to every vertex does: looking only near the impact misses none.
+TEST_F(MeshDeformerTest, DentsMoveExactlyTheVerticesTheFormulaMovesAnywhereOnTheMesh) {
+    auto mesh = Mesh::Plane(20, 60);
+    std::vector<uint32_t> order(mesh->vertices.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<uint32_t>(i);
+    uint32_t seed = 7;
+    auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+    for (size_t i = order.size(); i > 1; --i) std::swap(order[i - 1], order[next() % i]);
+    std::vector<Vec3> shuffled(order.size());
+    std::vector<uint32_t> where(order.size());
+    for (size_t i = 0; i < order.size(); ++i) {
+        shuffled[i] = mesh->vertices[order[i]];
+        where[order[i]] = static_cast<uint32_t>(i);
+    }
+    for (uint32_t& t : mesh->triangles) t = where[t];
+    mesh->vertices = shuffled;
+    mesh->RecalculateNormals();
+    mesh->RecalculateBounds();
+    GameObject* go = Plate("Big", {0, 0, 0}, mesh);
+    world->Step(DT);
+    auto* d = go->GetComponent<MeshDeformer>();
+    std::vector<Vec3> expected = d->displacedVertices;
+    for (int k = 0; k < 60; ++k) {
+        Vec3 at{static_cast<float>(next() % 2400) / 100 - 12, static_cast<float>(next() % 200) / 100 - 1,
+                static_cast<float>(next() % 2400) / 100 - 12};
+        float radius = 0.2f + static_cast<float>(next() % 500) / 100, depth = static_cast<float>(next() % 200) / 100 - 0.5f;
+        d->MakeCrater(at, radius, depth);
+        for (Vec3& v : expected) {
+            float dist = Vec3::Distance(at, v);
+            if (dist < radius) v.y -= depth * (1 - dist / radius);
+        }
+        ASSERT_EQ(d->displacedVertices, expected) << "dent " << k;
+    }
+}
+
 TEST(PointsWithinTest, FindsExactlyThePointsNearerThanTheRadius) {
     std::vector<Vec3> pts;
     for (int i = 0; i < 203; ++i) pts.push_back({std::sin(i * 1.7f) * 3, std::cos(i * 0.9f) * 2, (i % 13) * 0.3f - 2});

@@ -18,6 +18,7 @@ void MeshDeformer::Start() {
     deformingMesh = filter->mesh();
     originalVertices = deformingMesh->vertices;
     displacedVertices.assign(originalVertices.begin(), originalVertices.end());
+    BuildBlocks();
     ready_ = true;
 }
 
@@ -30,8 +31,15 @@ void MeshDeformer::Refresh() {
 void MeshDeformer::MakeCrater(Vec3 position, float radius, float depth) {
     if (!ready_ || !deformingMesh) return;
     Vec3 p = transform().InverseTransformPoint(position);
-    PointsWithin(displacedVertices, p, radius, moved_, distance_);
-    for (size_t k = 0; k < moved_.size(); ++k) displacedVertices[moved_[k]].y -= depth * (1 - distance_[k] / radius);
+    FindWithin(p, radius);
+    for (size_t k = 0; k < moved_.size(); ++k) {
+        Vec3& v = displacedVertices[moved_[k]];
+        v.y -= depth * (1 - distance_[k] / radius);
+        // A vertex only goes down (or up, for a negative depth): its block's box grows to follow it.
+        Block& b = blocks_[moved_[k] / BLOCK];
+        b.lo.y = std::min(b.lo.y, v.y);
+        b.hi.y = std::max(b.hi.y, v.y);
+    }
     Mesh& m = *deformingMesh;
     if (m.vertices.size() != displacedVertices.size()) {
         Refresh();
@@ -48,9 +56,40 @@ void MeshDeformer::MakeCrater(Vec3 position, float radius, float depth) {
     }
 }
 
+void MeshDeformer::BuildBlocks() {
+    size_t n = displacedVertices.size();
+    blocks_.assign((n + BLOCK - 1) / BLOCK, Block{});
+    for (size_t b = 0; b < blocks_.size(); ++b) {
+        Vec3 lo = displacedVertices[b * BLOCK], hi = lo;
+        for (size_t i = b * BLOCK + 1; i < std::min(n, (b + 1) * BLOCK); ++i) {
+            lo = Vec3::Min(lo, displacedVertices[i]);
+            hi = Vec3::Max(hi, displacedVertices[i]);
+        }
+        blocks_[b] = {lo, hi};
+    }
+    blocksFor_ = n;
+}
+
+// The vertices within `radius` of `p`, as PointsWithin gives them, measuring only the blocks whose
+// box comes within reach: a dent touches a small part of a large mesh.
+void MeshDeformer::FindWithin(Vec3 p, float radius) {
+    if (blocksFor_ != displacedVertices.size()) BuildBlocks();
+    moved_.clear();
+    distance_.clear();
+    // A little over the radius, so that rounding never turns away a block the exact test needs.
+    const float reach = radius * radius * 1.001f + 1e-12f;
+    for (size_t b = 0; b < blocks_.size(); ++b) {
+        const Block& k = blocks_[b];
+        Vec3 d = Vec3::Max(Vec3::Max(k.lo - p, p - k.hi), Vec3{});
+        if (d.SqrMagnitude() > reach) continue;
+        PointsWithin(displacedVertices, b * BLOCK, (b + 1) * BLOCK, p, radius, moved_, distance_);
+    }
+}
+
 void MeshDeformer::ResetMesh() {
     if (!ready_ || !deformingMesh) return;
     displacedVertices.assign(originalVertices.begin(), originalVertices.end());
+    BuildBlocks();
     Refresh();
     if (auto* mc = GetComponent<MeshCollider>()) mc->SetSharedMesh(deformingMesh);
 }
