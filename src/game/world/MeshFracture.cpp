@@ -73,19 +73,22 @@ void MeshFracture::BuatPecahanMesh() {
         std::vector<int> triangles(mesh->triangles.begin(), mesh->triangles.end());
         int triangleCount = static_cast<int>(triangles.size()) / 3;
         // The terrains are looked up once for all the fragments, not once each.
-        terrains_ = Terrain::activeTerrains(world());
-        fracturing_ = true;
+        std::vector<Terrain*> terrains = Terrain::activeTerrains(world());
         for (int k = 0; k < jumlahPecahan; ++k) {
             // Independent picks: one triangle may give several fragments; none gives no fragment.
             int t = triangleCount > 0 ? world().random.Range(0, triangleCount) : 0;
-            BuatPecahanDariTriangle(mesh->vertices, triangles, t * 3);
+            MakeFragment(mesh->vertices, triangles, t * 3, terrains);
         }
-        fracturing_ = false;
     }
     TerapkanLedakan();
 }
 
 void MeshFracture::BuatPecahanDariTriangle(const std::vector<Vec3>& vertices, const std::vector<int>& triangles, int triangleIndex) {
+    MakeFragment(vertices, triangles, triangleIndex, Terrain::activeTerrains(world()));
+}
+
+void MeshFracture::MakeFragment(const std::vector<Vec3>& vertices, const std::vector<int>& triangles, int triangleIndex,
+                                const std::vector<Terrain*>& terrains) {
     if (triangleIndex < 0 || triangleIndex + 2 >= static_cast<int>(triangles.size())) return;
     auto vertex = [&](int at, Vec3& out) {
         int i = triangles[static_cast<size_t>(at)];
@@ -110,8 +113,7 @@ void MeshFracture::BuatPecahanDariTriangle(const std::vector<Vec3>& vertices, co
     // A triangle of the object's foot lies on the ground, or just under it: its fragment would
     // start with its middle under the surface.
     float ground = 0;
-    if (!fracturing_) terrains_ = Terrain::activeTerrains(world());
-    if (GroundUnder(terrains_, at, ground)) at.y = std::max(at.y, ground + GROUND_CLEARANCE);
+    if (GroundUnder(terrains, at, ground)) at.y = std::max(at.y, ground + GROUND_CLEARANCE);
     frag->transform.SetPositionAndRotation(at, transform().rotation());
     auto* filter = frag->AddComponent<MeshFilter>();
     auto* renderer = frag->AddComponent<MeshRenderer>();

@@ -46,8 +46,9 @@ private:
     Ref<MeshFilter> meshFilter;
     Ref<MeshRenderer> meshRenderer;
     bool sudahHancur = false;
-    bool fracturing_ = false;          // inside BuatPecahanMesh: terrains_ holds the terrains
-    std::vector<class Terrain*> terrains_;
+    // BuatPecahanDariTriangle with the terrains under the fragment given.
+    void MakeFragment(const std::vector<Vec3>& vertices, const std::vector<int>& triangles, int triangleIndex,
+                      const std::vector<class Terrain*>& terrains);
 };
 
 }  // namespace ct

@@ -20,62 +20,6 @@ constexpr float GRID_POINT_DEPTH = 0.01f;
 // corners only.
 constexpr int MAX_GRID_POINTS = 4096;
 
-// The terrain's height field as the physics reads it: world heights of the grid, x along a row and
-// z from row to row, each cell split by the diagonal from (i + 1, j) to (i, j + 1), as Bullet splits
-// it.
-struct Ground {
-    const float* h = nullptr;
-    int R = 0;
-    float cellX = 1, cellZ = 1, sy = 1;
-    btVector3 corner{0, 0, 0};
-
-    bool Init(const btCollisionObject* o) {
-        const ColRec* r = AsCollider(o);
-        if (!r || !r->terrain || !r->terrainData) return false;
-        const TerrainData* d = r->terrainData;
-        R = d->heightmapResolution();
-        if (R < 2 || d->heights().size() != static_cast<size_t>(R) * static_cast<size_t>(R)) return false;
-        h = d->heights().data();
-        Vec3 size = d->size();
-        cellX = size.x / static_cast<float>(R - 1);
-        cellZ = size.z / static_cast<float>(R - 1);
-        sy = size.y;
-        if (!(cellX > 0) || !(cellZ > 0)) return false;
-        corner = o->getWorldTransform().getOrigin() - r->offset.getOrigin();
-        return true;
-    }
-    float At(int i, int j) const { return corner.y() + h[static_cast<size_t>(j) * static_cast<size_t>(R) + static_cast<size_t>(i)] * sy; }
-
-    // The surface over (x, z): its height and the normal of the triangle there; false off the grid.
-    bool Surface(float x, float z, float& y, btVector3& n) const {
-        float u = (x - corner.x()) / cellX, v = (z - corner.z()) / cellZ;
-        float last = static_cast<float>(R - 1);
-        if (!(u >= 0 && v >= 0 && u <= last && v <= last)) return false;
-        int i = std::min(static_cast<int>(u), R - 2), j = std::min(static_cast<int>(v), R - 2);
-        float fu = u - static_cast<float>(i), fv = v - static_cast<float>(j);
-        float h00 = At(i, j), h10 = At(i + 1, j), h01 = At(i, j + 1), h11 = At(i + 1, j + 1);
-        float dx, dz;
-        if (fu + fv <= 1) {
-            dx = h10 - h00;
-            dz = h01 - h00;
-            y = h00 + fu * dx + fv * dz;
-        } else {
-            dx = h11 - h01;
-            dz = h11 - h10;
-            y = h11 - (1 - fu) * dx - (1 - fv) * dz;
-        }
-        n = btVector3(-dx / cellX, 1, -dz / cellZ).normalized();
-        return true;
-    }
-    // The normal at a grid point: the slope across its neighbours.
-    btVector3 GridNormal(int i, int j) const {
-        int i0 = std::max(i - 1, 0), i1 = std::min(i + 1, R - 1), j0 = std::max(j - 1, 0), j1 = std::min(j + 1, R - 1);
-        float dx = (At(i1, j) - At(i0, j)) / (static_cast<float>(i1 - i0) * cellX);
-        float dz = (At(i, j1) - At(i, j0)) / (static_cast<float>(j1 - j0) * cellZ);
-        return btVector3(-dx, 1, -dz).normalized();
-    }
-};
-
 // What the ground needs of a body's shape: corners and face planes in the shape's frame, and how
 // far the surface stands out beyond them (a hull's margin).
 struct Solid {
@@ -135,7 +79,7 @@ public:
             own_ = true;
         }
         out->setPersistentManifold(manifold_);
-        Ground g;
+        GroundGrid g;
         Solid s;
         if (g.Init(groundW->getCollisionObject()) && s.Init(bodyW->getCollisionShape())) Collide(g, s, *bodyW, *out);
         if (own_) out->refreshContactPoints();
@@ -147,7 +91,7 @@ public:
     }
 
 private:
-    void Collide(const Ground& g, const Solid& s, const btCollisionObjectWrapper& bodyW, btManifoldResult& out) {
+    void Collide(const GroundGrid& g, const Solid& s, const btCollisionObjectWrapper& bodyW, btManifoldResult& out) {
         const btTransform& T = bodyW.getWorldTransform();
         // Contacts go in the manifold's order, whichever way round the pair came.
         bool bodyIsA = manifold_->getBody0() == bodyW.getCollisionObject();
@@ -219,7 +163,7 @@ struct GroundCreateFunc : btCollisionAlgorithmCreateFunc {
     btCollisionAlgorithm* CreateCollisionAlgorithm(btCollisionAlgorithmConstructionInfo& ci, const btCollisionObjectWrapper* w0,
                                                    const btCollisionObjectWrapper* w1) override {
         bool groundFirst = w0->getCollisionShape()->getShapeType() == TERRAIN_SHAPE_PROXYTYPE;
-        Ground g;
+        GroundGrid g;
         if (!g.Init((groundFirst ? w0 : w1)->getCollisionObject()))
             return bullets ? bullets->CreateCollisionAlgorithm(ci, w0, w1) : nullptr;
         void* mem = ci.m_dispatcher1->allocateCollisionAlgorithm(sizeof(GroundAlgorithm));
@@ -232,12 +176,8 @@ struct GroundCreateFunc : btCollisionAlgorithmCreateFunc {
 void FacetedHullShape::FindFacets() {
     corners_.clear();
     planes_.clear();
-    for (int i = 0; i < getNumPoints(); ++i) {
-        btVector3 p = getScaledPoint(i);
-        bool seen = false;
-        for (const btVector3& q : corners_) seen = seen || (p - q).length2() < 1e-10f;
-        if (!seen) corners_.push_back(p);
-    }
+    for (int i = 0; i < getNumPoints(); ++i) corners_.push_back(getScaledPoint(i));
+    DropRepeatedPoints(corners_);
     size_t n = corners_.size();
     if (n < 4 || n > MAX_FACETED_CORNERS) return;
     // Every plane through three corners with all the others on one side is a face.
@@ -266,6 +206,16 @@ void FacetedHullShape::FindFacets() {
                 for (const btVector4& q : planes_) dup = dup || (nrm.dot(btVector3(q.x(), q.y(), q.z())) > 1 - 1e-5f && std::fabs(q.w() - d) < tol);
                 if (!dup) planes_.emplace_back(nrm.x(), nrm.y(), nrm.z(), d);
             }
+}
+
+void DropRepeatedPoints(std::vector<btVector3>& pts) {
+    size_t kept = 0;
+    for (size_t i = 0; i < pts.size(); ++i) {
+        bool seen = false;
+        for (size_t k = 0; k < kept && !seen; ++k) seen = (pts[k] - pts[i]).length2() < 1e-12f;
+        if (!seen) pts[kept++] = pts[i];
+    }
+    pts.resize(kept);
 }
 
 bool MeetsGroundByCorners(const btCollisionShape* shape) {

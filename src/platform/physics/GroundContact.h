@@ -33,6 +33,9 @@ private:
     std::vector<btVector4> planes_;
 };
 
+// Keeps the first of points that coincide, in order: a mesh repeats each corner once per face.
+void DropRepeatedPoints(std::vector<btVector3>& pts);
+
 // Whether the ground contact below handles this shape (a box or a FacetedHullShape).
 bool MeetsGroundByCorners(const btCollisionShape* shape);
 

@@ -190,4 +190,71 @@ inline BodyRec* AsBody(const btCollisionObject* o) {
 }
 
 
+// The terrain's height field as the physics reads it: world heights of the grid, x along a row and
+// z from row to row, each cell split by the diagonal from (i + 1, j) to (i, j + 1), as Bullet splits
+// it.
+struct GroundGrid {
+    const float* h = nullptr;
+    int R = 0;
+    float cellX = 1, cellZ = 1, sy = 1;
+    btVector3 corner{0, 0, 0};
+
+    bool Init(const btCollisionObject* o) {
+        const ColRec* r = AsCollider(o);
+        if (!r || !r->terrain || !r->terrainData) return false;
+        const TerrainData* d = r->terrainData;
+        R = d->heightmapResolution();
+        if (R < 2 || d->heights().size() != static_cast<size_t>(R) * static_cast<size_t>(R)) return false;
+        h = d->heights().data();
+        Vec3 size = d->size();
+        cellX = size.x / static_cast<float>(R - 1);
+        cellZ = size.z / static_cast<float>(R - 1);
+        sy = size.y;
+        if (!(cellX > 0) || !(cellZ > 0)) return false;
+        corner = o->getWorldTransform().getOrigin() - r->offset.getOrigin();
+        return true;
+    }
+    float At(int i, int j) const { return corner.y() + h[static_cast<size_t>(j) * static_cast<size_t>(R) + static_cast<size_t>(i)] * sy; }
+
+    // The cell under (x, z), (i, j) its first corner, and where in it (fu, fv from 0 to 1); false off
+    // the grid.
+    bool Cell(float x, float z, int& i, int& j, float& fu, float& fv) const {
+        float u = (x - corner.x()) / cellX, v = (z - corner.z()) / cellZ;
+        float last = static_cast<float>(R - 1);
+        if (!(u >= 0 && v >= 0 && u <= last && v <= last)) return false;
+        i = std::min(static_cast<int>(u), R - 2);
+        j = std::min(static_cast<int>(v), R - 2);
+        fu = u - static_cast<float>(i);
+        fv = v - static_cast<float>(j);
+        return true;
+    }
+    // The surface over (x, z): its height and the normal of the triangle there; false off the grid.
+    bool Surface(float x, float z, float& y, btVector3& n) const {
+        int i, j;
+        float fu, fv;
+        if (!Cell(x, z, i, j, fu, fv)) return false;
+        float h00 = At(i, j), h10 = At(i + 1, j), h01 = At(i, j + 1), h11 = At(i + 1, j + 1);
+        float dx, dz;
+        if (fu + fv <= 1) {
+            dx = h10 - h00;
+            dz = h01 - h00;
+            y = h00 + fu * dx + fv * dz;
+        } else {
+            dx = h11 - h01;
+            dz = h11 - h10;
+            y = h11 - (1 - fu) * dx - (1 - fv) * dz;
+        }
+        n = btVector3(-dx / cellX, 1, -dz / cellZ).normalized();
+        return true;
+    }
+    // The normal at a grid point: the slope across its neighbours.
+    btVector3 GridNormal(int i, int j) const {
+        int i0 = std::max(i - 1, 0), i1 = std::min(i + 1, R - 1), j0 = std::max(j - 1, 0), j1 = std::min(j + 1, R - 1);
+        float dx = (At(i1, j) - At(i0, j)) / (static_cast<float>(i1 - i0) * cellX);
+        float dz = (At(i, j1) - At(i, j0)) / (static_cast<float>(j1 - j0) * cellZ);
+        return btVector3(-dx, 1, -dz).normalized();
+    }
+};
+
+
 }  // namespace ct

@@ -35,25 +35,15 @@ const bool groundRuleInstalled = [] {
 
 bool PhysicsWorld::Impl::SphereCrossesTerrain(const ColRec* sphere, const ColRec* terrain, btVector3& surfacePoint,
                                               float& depth) const {
-    const TerrainData* d = terrain->terrainData;
-    if (!d || !terrain->obj || !sphere->obj) return false;
-    int R = d->heightmapResolution();
-    const std::vector<float>& h = d->heights();
-    if (R < 2 || h.size() != static_cast<size_t>(R) * static_cast<size_t>(R)) return false;
+    GroundGrid g;
+    if (!terrain->obj || !sphere->obj || !g.Init(terrain->obj.get())) return false;
     float radius = static_cast<const btSphereShape*>(sphere->shape.get())->getRadius();
     btVector3 c = sphere->obj->getWorldTransform().getOrigin();
-    // The height field's corner: its object sits at the terrain's corner moved by the centring offset.
-    btVector3 corner = terrain->obj->getWorldTransform().getOrigin() - terrain->offset.getOrigin();
-    Vec3 size = d->size();
-    float cellX = size.x / static_cast<float>(R - 1), cellZ = size.z / static_cast<float>(R - 1);
-    float u = (c.x() - corner.x()) / cellX, v = (c.z() - corner.z()) / cellZ;
-    if (!(u >= 0 && v >= 0 && u <= static_cast<float>(R - 1) && v <= static_cast<float>(R - 1))) return false;
-    int i = std::min(static_cast<int>(u), R - 2), j = std::min(static_cast<int>(v), R - 2);
-    // The same samples Bullet reads: x runs along a row, z from row to row.
-    auto at = [&](int x, int z) { return h[static_cast<size_t>(z) * static_cast<size_t>(R) + static_cast<size_t>(x)]; };
-    auto [lo, hi] = std::minmax({at(i, j), at(i + 1, j), at(i, j + 1), at(i + 1, j + 1)});
+    int i, j;
+    float fu, fv;
+    if (!g.Cell(c.x(), c.z(), i, j, fu, fv)) return false;
     // However the cell is split into triangles, the surface over the centre lies between these.
-    float low = corner.y() + lo * size.y, high = corner.y() + hi * size.y;
+    auto [low, high] = std::minmax({g.At(i, j), g.At(i + 1, j), g.At(i, j + 1), g.At(i + 1, j + 1)});
     float reach = radius * 0.99f;
     if (low < c.y() - reach || high > c.y() + reach) return false;
     float y = (low + high) * 0.5f;

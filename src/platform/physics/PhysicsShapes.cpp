@@ -207,15 +207,6 @@ bool ThickenFlatHull(std::vector<btVector3>& pts) {
 }  // namespace
 
 namespace {
-void DropRepeatedPoints(std::vector<btVector3>& pts) {
-    size_t kept = 0;
-    for (size_t i = 0; i < pts.size(); ++i) {
-        bool seen = false;
-        for (size_t k = 0; k < kept && !seen; ++k) seen = (pts[k] - pts[i]).length2() < 1e-12f;
-        if (!seen) pts[kept++] = pts[i];
-    }
-    pts.resize(kept);
-}
 // Whether the mesh's triangles enclose a convex solid: some of its vertices lie off the plane of
 // the others, and every triangle has all vertices on one side of its plane. Only small meshes are
 // looked at; large ones stay triangle meshes.
