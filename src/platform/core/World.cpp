@@ -102,6 +102,8 @@ GameObject* World::CreateGameObject(const std::string& name, Transform* parent) 
 
 void World::OnComponentAdded(Component* c) {
     components_.push_back(c);
+    for (auto& [type, l] : typeLists_)
+        if (l.matches(c)) l.list.push_back(c);
     if (c->hooks_ & Component::HOOK_FIXED_UPDATE) fixedUpdaters_.push_back(c);
     if (c->hooks_ & Component::HOOK_UPDATE) updaters_.push_back(c);
     if (c->hooks_ & Component::HOOK_LATE_UPDATE) lateUpdaters_.push_back(c);
@@ -214,6 +216,14 @@ std::vector<GameObject*> World::FindGameObjectsWithTag(const std::string& tag) c
     for (GameObject* go : it->second)
         if (go->activeInHierarchy() && go->scene_ != prototypeScene_.get()) r.push_back(go);
     return r;
+}
+
+size_t World::CountGameObjectsWithTag(const std::string& tag) const {
+    auto it = tagIndex_.find(tag);
+    if (it == tagIndex_.end()) return 0;
+    return static_cast<size_t>(std::count_if(it->second.begin(), it->second.end(), [this](GameObject* go) {
+        return go->activeInHierarchy() && go->scene_ != prototypeScene_.get();
+    }));
 }
 
 GameObject* World::FindWithTag(const std::string& tag) const {
@@ -382,6 +392,7 @@ void World::Compact() {
     std::erase_if(fixedUpdaters_, gone);
     std::erase_if(updaters_, gone);
     std::erase_if(lateUpdaters_, gone);
+    for (auto& [type, l] : typeLists_) std::erase_if(l.list, gone);
     for (auto& o : objects_)
         if (o && Resolve(o->handle()) != o.get()) doomed.push_back(std::move(o));
     std::erase(objects_, nullptr);
