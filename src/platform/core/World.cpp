@@ -387,14 +387,15 @@ void World::FlushDestroyed() {
 void World::Compact() {
     // Objects whose slot is gone are removed from the world's lists in one pass.
     std::vector<std::unique_ptr<GameObject>> doomed;
-    auto gone = [this](Component* c) { return Resolve(c->handle()) != c; };
+    // Whatever was removed was marked as going first; the mark is read before the slot table.
+    auto gone = [this](Component* c) { return c->IsDestroying() && Resolve(c->handle()) != c; };
     std::erase_if(components_, gone);
     std::erase_if(fixedUpdaters_, gone);
     std::erase_if(updaters_, gone);
     std::erase_if(lateUpdaters_, gone);
     for (auto& [type, l] : typeLists_) std::erase_if(l.list, gone);
     for (auto& o : objects_)
-        if (o && Resolve(o->handle()) != o.get()) doomed.push_back(std::move(o));
+        if (o && o->IsDestroying() && Resolve(o->handle()) != o.get()) doomed.push_back(std::move(o));
     std::erase(objects_, nullptr);
 }
 
