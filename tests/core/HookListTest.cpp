@@ -96,6 +96,31 @@ TEST(HookLists, ComponentsMadeByNameKeepTheirHooks) {
     EXPECT_EQ(c->frames, 2);
 }
 
+// Template prototypes never run; one taken out of the templates and put under a live parent runs
+// from then on.
+TEST(HookLists, TemplatesStayIdleUntilTakenOut) {
+    WorldOptions o;
+    o.logToStderr = false;
+    World w(o);
+    std::vector<std::string> log;
+    calls = &log;
+    w.SetBuildScene(w.prototypeScene());
+    GameObject* proto = w.CreateGameObject("Proto");
+    proto->AddComponent<Updates>()->id = "proto";
+    w.SetBuildScene(nullptr);
+    GameObject* live = w.CreateGameObject("Live");
+    live->AddComponent<Updates>()->id = "live";
+    w.Step(0.02f);
+    EXPECT_EQ(log, (std::vector<std::string>{"live.Update"}));
+    log.clear();
+    proto->transform.SetParent(&live->transform);
+    proto->SetActive(true);
+    w.Step(0.02f);
+    w.Step(0.02f);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "proto.Update"), 2);
+    calls = nullptr;
+}
+
 // Searches by type walk a list per class that the world keeps from the first search on; it must
 // answer as a walk over every component would, through additions, removals and switched-off objects.
 struct Marker {

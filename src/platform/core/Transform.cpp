@@ -136,6 +136,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     Transform* old = parent_;
     if (old) std::erase(old->children_, this);
     parent_ = parent;
+    Scene* sceneBefore = gameObject_->scene_;
     if (parent) {
         parent->children_.push_back(this);
         gameObject_->scene_ = parent->gameObject()->scene_;
@@ -154,6 +155,8 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
         Vec3 ps = parent ? parent->lossyScale() : Vec3{1, 1, 1};
         localScale_ = {ps.x != 0 ? ws.x / ps.x : ws.x, ps.y != 0 ? ws.y / ps.y : ws.y, ps.z != 0 ? ws.z / ps.z : ws.z};
     }
+    World& w = gameObject_->world();
+    if (w.IsTemplateScene(sceneBefore) && !w.IsTemplateScene(gameObject_->scene_)) w.OnLeftTemplates(gameObject_);
     MarkChanged();
     gameObject_->UpdateActiveInHierarchy(parent ? parent->gameObject()->activeInHierarchy() : true);
     if (old) old->NotifyChildrenChanged();

@@ -104,10 +104,9 @@ void World::OnComponentAdded(Component* c) {
     components_.push_back(c);
     for (auto& [type, l] : typeLists_)
         if (l.matches(c)) l.list.push_back(c);
-    if (c->hooks_ & Component::HOOK_FIXED_UPDATE) fixedUpdaters_.push_back(c);
-    if (c->hooks_ & Component::HOOK_UPDATE) updaters_.push_back(c);
-    if (c->hooks_ & Component::HOOK_LATE_UPDATE) lateUpdaters_.push_back(c);
     GameObject* go = c->gameObject();
+    // Templates never run: their components stay off the per-frame lists the frame walks.
+    if (go->scene_ != prototypeScene_.get()) AddToHookLists(c);
     if (!go->activeInHierarchy()) return;
     if (!c->awoken_) {
         c->awoken_ = true;
@@ -117,6 +116,24 @@ void World::OnComponentAdded(Component* c) {
         c->enabledCalled_ = true;
         RunHook(c, "OnEnable", [c] { c->OnEnable(); });
         QueueStart(c);
+    }
+}
+
+void World::AddToHookLists(Component* c) {
+    if (c->hooks_ & Component::HOOK_FIXED_UPDATE) fixedUpdaters_.push_back(c);
+    if (c->hooks_ & Component::HOOK_UPDATE) updaters_.push_back(c);
+    if (c->hooks_ & Component::HOOK_LATE_UPDATE) lateUpdaters_.push_back(c);
+}
+
+void World::OnLeftTemplates(GameObject* root) {
+    // An object taken out of the templates (put under a live parent) joins the per-frame lists,
+    // after the components already there.
+    std::vector<Transform*> stack{&root->transform};
+    while (!stack.empty()) {
+        Transform* t = stack.back();
+        stack.pop_back();
+        for (auto& c : t->gameObject()->components_) AddToHookLists(c.get());
+        stack.insert(stack.end(), t->children().begin(), t->children().end());
     }
 }
 

@@ -244,6 +244,9 @@ public:
     void Register(Object* o, int64_t instanceId = 0);
     void AwakenTree(GameObject* root);  // Awake + OnEnable for a freshly built, present subtree
     void OnComponentAdded(Component* c);
+    void AddToHookLists(Component* c);
+    void OnLeftTemplates(GameObject* root);
+    bool IsTemplateScene(const Scene* s) const { return s == prototypeScene_.get(); }
     void QueueStart(Component* c) { pendingStart_.push_back(Ref<Component>(c)); }
     void OnActiveChanged(GameObject* go, bool nowActive);
     void OnTagChanged(GameObject* go, const std::string& oldTag);
