@@ -223,6 +223,24 @@ TEST_F(AudioTest, PauseHoldsThePlaceAndPlayStartsOver) {
     EXPECT_NEAR(s->time(), 0, 1e-4f);
 }
 
+// The mixer is asked where a voice is only every few frames, but a jump of the voice's own clock
+// reaches the mixer in the frame it happens, forwards or back.
+TEST_F(AudioTest, AJumpInTimeReachesTheMixerAtOnce) {
+    auto clip = WavClip("long", 3.0f);
+    AudioSource* s = NewSource();
+    s->clip = clip;
+    s->Play();
+    Run(0.3f);
+    for (float to : {2.0f, 0.5f, 1.25f}) {
+        s->SetTime(to);
+        world->Step(DT);
+        EXPECT_NEAR(Mixer(*s).offset, to, 0.1f) << "after a jump to " << to;
+        EXPECT_TRUE(Mixer(*s).playing);
+    }
+    Run(0.5f);
+    EXPECT_NEAR(Mixer(*s).offset, s->time(), 0.2f);
+}
+
 TEST_F(AudioTest, PlayOnAwakeStartsWhenPresentAndDeactivationStops) {
     auto clip = WavClip("fire", 0.5f);
     GameObject* go = world->CreateGameObject("Fire");

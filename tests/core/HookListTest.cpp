@@ -96,5 +96,79 @@ TEST(HookLists, ComponentsMadeByNameKeepTheirHooks) {
     EXPECT_EQ(c->frames, 2);
 }
 
+// Template prototypes never run; one taken out of the templates and put under a live parent runs
+// from then on.
+TEST(HookLists, TemplatesStayIdleUntilTakenOut) {
+    WorldOptions o;
+    o.logToStderr = false;
+    World w(o);
+    std::vector<std::string> log;
+    calls = &log;
+    w.SetBuildScene(w.prototypeScene());
+    GameObject* proto = w.CreateGameObject("Proto");
+    proto->AddComponent<Updates>()->id = "proto";
+    w.SetBuildScene(nullptr);
+    GameObject* live = w.CreateGameObject("Live");
+    live->AddComponent<Updates>()->id = "live";
+    w.Step(0.02f);
+    EXPECT_EQ(log, (std::vector<std::string>{"live.Update"}));
+    log.clear();
+    proto->transform.SetParent(&live->transform);
+    proto->SetActive(true);
+    w.Step(0.02f);
+    w.Step(0.02f);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "proto.Update"), 2);
+    calls = nullptr;
+}
+
+// Searches by type walk a list per class that the world keeps from the first search on; it must
+// answer as a walk over every component would, through additions, removals and switched-off objects.
+struct Marker {
+    virtual ~Marker() = default;
+};
+struct MarkedUpdates : Updates, Marker {};
+
+TEST(HookLists, SearchesByTypeFollowEveryChange) {
+    WorldOptions o;
+    o.logToStderr = false;
+    World w(o);
+    std::vector<std::string> log;
+    calls = &log;
+    auto byWalk = [&w]<class T>(T*) {
+        std::vector<T*> r;
+        for (Component* c : w.AllComponents())
+            if (auto* t = dynamic_cast<T*>(c); t && !c->IsDestroying() && c->gameObject()->activeInHierarchy()) r.push_back(t);
+        return r;
+    };
+    std::vector<GameObject*> gos;
+    for (int i = 0; i < 6; ++i) {
+        gos.push_back(w.CreateGameObject("o" + std::to_string(i)));
+        if (i % 2) gos.back()->AddComponent<MarkedUpdates>();
+        else gos.back()->AddComponent<Updates>();
+        gos.back()->AddComponent<Plain>();
+    }
+    auto check = [&] {
+        EXPECT_EQ(w.FindObjectsOfType<Updates>(), byWalk(static_cast<Updates*>(nullptr)));
+        EXPECT_EQ(w.FindObjectsOfType<Marker>(), byWalk(static_cast<Marker*>(nullptr)));
+        EXPECT_EQ(w.FindObjectOfType<Marker>(), byWalk(static_cast<Marker*>(nullptr)).front());
+    };
+    check();
+    ASSERT_EQ(w.FindObjectsOfType<Marker>().size(), 3u);
+    // Added after the lists exist, including to an object made earlier; then removed and switched off.
+    gos[0]->AddComponent<MarkedUpdates>();
+    w.CreateGameObject("late")->AddComponent<Updates>();
+    check();
+    w.Destroy(gos[1]);
+    w.Destroy(gos[3]->GetComponent<MarkedUpdates>());
+    check();
+    w.Step(0.02f);
+    check();
+    gos[0]->SetActive(false);
+    check();
+    EXPECT_EQ(w.FindObjectsOfType<Marker>().size(), 1u);
+    EXPECT_EQ(w.FindObjectsOfType<Marker>(true).size(), 2u);
+    calls = nullptr;
+}
+
 }  // namespace
 }  // namespace ct::test

@@ -38,6 +38,34 @@ TEST(Transform, ParentChangesWithAndWithoutKeepingWorldPlacement) {
     EXPECT_EQ(p->transform.parent(), nullptr);
 }
 
+// Points carried through a chain of turned, unevenly scaled parents (which shears the space below
+// them) land where the chain's matrices put them, and come back; a level scaled to nothing keeps
+// the matrix answer.
+TEST(Transform, PointsThroughAShearingChainMatchItsMatrices) {
+    World w(QuietWorld());
+    GameObject* a = w.CreateGameObject("a");
+    a->transform.SetLocalPosition({3, -1, 2});
+    a->transform.SetLocalRotation(Quat::Euler(10, 35, -20));
+    a->transform.SetLocalScale({2, 0.5f, 1.5f});
+    GameObject* b = w.CreateGameObject("b", &a->transform);
+    b->transform.SetLocalPosition({-1, 4, 0.5f});
+    b->transform.SetLocalRotation(Quat::Euler(-40, 5, 60));
+    b->transform.SetLocalScale({0.7f, 3, -1});
+    GameObject* c = w.CreateGameObject("c", &b->transform);
+    c->transform.SetLocalPosition({0.25f, -2, 1});
+    c->transform.SetLocalRotation(Quat::Euler(0, -90, 15));
+    for (Vec3 p : {Vec3{0, 0, 0}, Vec3{1, 2, 3}, Vec3{-5, 0.5f, 7}}) {
+        Vec3 viaMatrix = c->transform.localToWorldMatrix().MultiplyPoint3x4(p);
+        ExpectNear(c->transform.TransformPoint(p), viaMatrix, 1e-4f * (1 + viaMatrix.Magnitude()));
+        ExpectNear(c->transform.InverseTransformPoint(viaMatrix), p, 1e-4f * (1 + p.Magnitude()));
+        ExpectNear(c->transform.InverseTransformPoint(p), c->transform.worldToLocalMatrix().MultiplyPoint3x4(p), 1e-3f);
+    }
+    ExpectNear(c->transform.position(), b->transform.localToWorldMatrix().MultiplyPoint3x4({0.25f, -2, 1}), 1e-4f * 10);
+    b->transform.SetLocalScale({0, 1, 1});
+    Vec3 q{1, 2, 3};
+    ExpectNear(c->transform.InverseTransformPoint(q), c->transform.worldToLocalMatrix().MultiplyPoint3x4(q), 0);
+}
+
 TEST(Maths, EulerRoundTripAndConventions) {
     for (Vec3 e : {Vec3{10, 20, 30}, Vec3{-45, 170, 5}, Vec3{80, 0, 0}, Vec3{0, 270, 0}}) {
         Quat q = Quat::Euler(e);

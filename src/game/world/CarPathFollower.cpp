@@ -25,9 +25,10 @@ void CarPathFollower::Update() {
 }
 
 void CarPathFollower::RotateWheels() {
-    float deg = speed * 10 * world().time.deltaTime;
+    // Every wheel turns by the same angle: the turn is made once, not once per wheel.
+    Quat spin = Quat::Euler(Vec3{speed * 10 * world().time.deltaTime, 0, 0});
     for (auto& w : wheels)
-        if (Transform* t = w.get()) t->Rotate(Vec3{deg, 0, 0});
+        if (Transform* t = w.get()) t->SetLocalRotation(t->localRotation() * spin);
 }
 
 void CarPathFollower::Describe(Schema<CarPathFollower>& s) {

@@ -20,7 +20,7 @@ void ObjectCounterUI::Describe(Schema<ObjectCounterUI>& s) {
 }
 
 int ObjectCounterUI::Present(const char* tag) const {
-    return static_cast<int>(world().FindGameObjectsWithTag(tag).size());
+    return static_cast<int>(world().CountGameObjectsWithTag(tag));
 }
 
 std::string ObjectCounterUI::Line(const std::string& kind, int destroyed, int total) {
@@ -42,9 +42,13 @@ void ObjectCounterUI::Update() {
     int c = Present("car");
     // Objects tagged after the first frame make the destroyed number negative; that is shown as
     // it is rather than hidden, so a level author sees the miscount.
-    if (rumahText) rumahText->text = Line("House", totalRumah - h, totalRumah);
-    if (pohonText) pohonText->text = Line("Tree", totalPohon - t, totalPohon);
-    if (carText) carText->text = Line("Car", totalCar - c, totalCar);
+    Shown now{h, t, c, rumahText.get(), pohonText.get(), carText.get()};
+    if (now != shown_) {
+        if (rumahText) rumahText->text = Line("House", totalRumah - h, totalRumah);
+        if (pohonText) pohonText->text = Line("Tree", totalPohon - t, totalPohon);
+        if (carText) carText->text = Line("Car", totalCar - c, totalCar);
+        shown_ = now;
+    }
 
     struct Kind { int left; bool& shown; const Ref<GameObject>& popup; };
     for (Kind k : {Kind{h, rumahPopupShown, rumahZeroObject}, Kind{t, pohonPopupShown, pohonZeroObject},

@@ -36,6 +36,12 @@ private:
     bool rumahPopupShown = false;
     bool pohonPopupShown = false;
     bool carPopupShown = false;
+    // What the labels show now: they are rewritten only when a count (or a label) changes.
+    struct Shown {
+        int h = -1, t = -1, c = -1;
+        const Text *rumah = nullptr, *pohon = nullptr, *car = nullptr;
+        bool operator==(const Shown&) const = default;
+    } shown_;
 };
 
 }  // namespace ct

@@ -18,6 +18,9 @@ namespace {
 // A mixer voice further from the world's clock than this is moved back into place; closer, it is
 // left alone so that the device's own pacing is never heard as a jump.
 constexpr float DRIFT_TOLERANCE = 0.2f;
+// Frames skipped between two questions to the mixer about a voice that runs on undisturbed; at
+// 60 frames a second a drift is found well within the tolerance.
+constexpr int FRAMES_BETWEEN_CHECKS = 3;
 
 // Unity's axes (left-handed, Z forward) to OpenAL's (right-handed, -Z forward).
 Vec3 ToAl(Vec3 v) { return {v.x, v.y, -v.z}; }
@@ -199,6 +202,10 @@ void AudioService::SyncVoices() {
             alSource3f(lv.source, AL_POSITION, alPos.x, alPos.y, alPos.z);
             was.position = alPos;
         }
+        bool jumped = lv.lastExpected < 0 || expected < lv.lastExpected || expected - lv.lastExpected > DRIFT_TOLERANCE * 0.5f;
+        lv.lastExpected = expected;
+        if (!jumped && lv.framesToCheck-- > 0) return;
+        lv.framesToCheck = FRAMES_BETWEEN_CHECKS;
         ALint state = 0;
         alGetSourcei(lv.source, AL_SOURCE_STATE, &state);
         float offset = 0;
@@ -312,6 +319,8 @@ bool AudioService::StartVoice(const Ref<AudioSource>& owner, const AudioSource::
     lv.gain = gain;
     lv.began = v.began;
     lv.sent = {};
+    lv.framesToCheck = 0;
+    lv.lastExpected = -1;
     ++stolen_;
     slot = best;
     return true;

@@ -97,6 +97,10 @@ private:
             int looping = -1;
             Vec3 position{1e30f, 1e30f, 1e30f};
         } sent;
+        // The mixer's play state and offset are asked every few frames, not every frame: each
+        // question takes the mixer's lock. A jump of the source voice's own clock asks at once.
+        int framesToCheck = 0;
+        float lastExpected = -1;
     };
     // A source voice by its source's handle and its id within the source.
     struct VoiceKey {

@@ -1,5 +1,7 @@
 #include "Transform.h"
 
+#include <cmath>
+
 #include "Component.h"
 #include "GameObject.h"
 #include "World.h"
@@ -21,9 +23,7 @@ Mat4 Transform::localToWorldMatrix() const {
     return parent_ ? parent_->localToWorldMatrix() * local : local;
 }
 
-Vec3 Transform::position() const {
-    return parent_ ? parent_->localToWorldMatrix().MultiplyPoint3x4(localPosition_) : localPosition_;
-}
+Vec3 Transform::position() const { return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_; }
 
 Quat Transform::rotation() const {
     return parent_ ? (parent_->rotation() * localRotation_).Normalized() : localRotation_;
@@ -49,8 +49,33 @@ void Transform::SetPositionAndRotation(Vec3 p, Quat q) {
     MarkChanged();
 }
 
-Vec3 Transform::TransformPoint(Vec3 p) const { return localToWorldMatrix().MultiplyPoint3x4(p); }
-Vec3 Transform::InverseTransformPoint(Vec3 p) const { return worldToLocalMatrix().MultiplyPoint3x4(p); }
+// Points are carried up the chain one level at a time (scale, turn, move), which is what the
+// product of the levels' matrices does, without building and multiplying those matrices; cars
+// and parts under a parent read and set their places many times a frame.
+Vec3 Transform::TransformPoint(Vec3 p) const {
+    for (const Transform* t = this; t; t = t->parent_) p = t->localPosition_ + t->localRotation_ * Vec3::Scale(t->localScale_, p);
+    return p;
+}
+
+Vec3 Transform::InverseTransformPoint(Vec3 p) const {
+    // Undone from the root down. A level scaled to (almost) nothing has no inverse: the matrix
+    // path keeps its answer for that case.
+    constexpr int MAX_DEPTH = 64;
+    const Transform* chain[MAX_DEPTH];
+    int n = 0;
+    for (const Transform* t = this; t; t = t->parent_) {
+        Vec3 s = t->localScale_;
+        if (n == MAX_DEPTH || std::fabs(s.x) < 1e-6f || std::fabs(s.y) < 1e-6f || std::fabs(s.z) < 1e-6f)
+            return worldToLocalMatrix().MultiplyPoint3x4(p);
+        chain[n++] = t;
+    }
+    while (n > 0) {
+        const Transform* t = chain[--n];
+        Vec3 q = t->localRotation_.Inverse() * (p - t->localPosition_);
+        p = {q.x / t->localScale_.x, q.y / t->localScale_.y, q.z / t->localScale_.z};
+    }
+    return p;
+}
 
 void Transform::Rotate(Vec3 eulerDeg, bool worldSpace) {
     Quat q = Quat::Euler(eulerDeg);
@@ -111,6 +136,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     Transform* old = parent_;
     if (old) std::erase(old->children_, this);
     parent_ = parent;
+    Scene* sceneBefore = gameObject_->scene_;
     if (parent) {
         parent->children_.push_back(this);
         gameObject_->scene_ = parent->gameObject()->scene_;
@@ -129,6 +155,8 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
         Vec3 ps = parent ? parent->lossyScale() : Vec3{1, 1, 1};
         localScale_ = {ps.x != 0 ? ws.x / ps.x : ws.x, ps.y != 0 ? ws.y / ps.y : ws.y, ps.z != 0 ? ws.z / ps.z : ws.z};
     }
+    World& w = gameObject_->world();
+    if (w.IsTemplateScene(sceneBefore) && !w.IsTemplateScene(gameObject_->scene_)) w.OnLeftTemplates(gameObject_);
     MarkChanged();
     gameObject_->UpdateActiveInHierarchy(parent ? parent->gameObject()->activeInHierarchy() : true);
     if (old) old->NotifyChildrenChanged();

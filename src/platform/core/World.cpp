@@ -102,10 +102,11 @@ GameObject* World::CreateGameObject(const std::string& name, Transform* parent) 
 
 void World::OnComponentAdded(Component* c) {
     components_.push_back(c);
-    if (c->hooks_ & Component::HOOK_FIXED_UPDATE) fixedUpdaters_.push_back(c);
-    if (c->hooks_ & Component::HOOK_UPDATE) updaters_.push_back(c);
-    if (c->hooks_ & Component::HOOK_LATE_UPDATE) lateUpdaters_.push_back(c);
+    for (auto& [type, l] : typeLists_)
+        if (l.matches(c)) l.list.push_back(c);
     GameObject* go = c->gameObject();
+    // Templates never run: their components stay off the per-frame lists the frame walks.
+    if (go->scene_ != prototypeScene_.get()) AddToHookLists(c);
     if (!go->activeInHierarchy()) return;
     if (!c->awoken_) {
         c->awoken_ = true;
@@ -115,6 +116,24 @@ void World::OnComponentAdded(Component* c) {
         c->enabledCalled_ = true;
         RunHook(c, "OnEnable", [c] { c->OnEnable(); });
         QueueStart(c);
+    }
+}
+
+void World::AddToHookLists(Component* c) {
+    if (c->hooks_ & Component::HOOK_FIXED_UPDATE) fixedUpdaters_.push_back(c);
+    if (c->hooks_ & Component::HOOK_UPDATE) updaters_.push_back(c);
+    if (c->hooks_ & Component::HOOK_LATE_UPDATE) lateUpdaters_.push_back(c);
+}
+
+void World::OnLeftTemplates(GameObject* root) {
+    // An object taken out of the templates (put under a live parent) joins the per-frame lists,
+    // after the components already there.
+    std::vector<Transform*> stack{&root->transform};
+    while (!stack.empty()) {
+        Transform* t = stack.back();
+        stack.pop_back();
+        for (auto& c : t->gameObject()->components_) AddToHookLists(c.get());
+        stack.insert(stack.end(), t->children().begin(), t->children().end());
     }
 }
 
@@ -214,6 +233,14 @@ std::vector<GameObject*> World::FindGameObjectsWithTag(const std::string& tag) c
     for (GameObject* go : it->second)
         if (go->activeInHierarchy() && go->scene_ != prototypeScene_.get()) r.push_back(go);
     return r;
+}
+
+size_t World::CountGameObjectsWithTag(const std::string& tag) const {
+    auto it = tagIndex_.find(tag);
+    if (it == tagIndex_.end()) return 0;
+    return static_cast<size_t>(std::count_if(it->second.begin(), it->second.end(), [this](GameObject* go) {
+        return go->activeInHierarchy() && go->scene_ != prototypeScene_.get();
+    }));
 }
 
 GameObject* World::FindWithTag(const std::string& tag) const {
@@ -377,13 +404,15 @@ void World::FlushDestroyed() {
 void World::Compact() {
     // Objects whose slot is gone are removed from the world's lists in one pass.
     std::vector<std::unique_ptr<GameObject>> doomed;
-    auto gone = [this](Component* c) { return Resolve(c->handle()) != c; };
+    // Whatever was removed was marked as going first; the mark is read before the slot table.
+    auto gone = [this](Component* c) { return c->IsDestroying() && Resolve(c->handle()) != c; };
     std::erase_if(components_, gone);
     std::erase_if(fixedUpdaters_, gone);
     std::erase_if(updaters_, gone);
     std::erase_if(lateUpdaters_, gone);
+    for (auto& [type, l] : typeLists_) std::erase_if(l.list, gone);
     for (auto& o : objects_)
-        if (o && Resolve(o->handle()) != o.get()) doomed.push_back(std::move(o));
+        if (o && o->IsDestroying() && Resolve(o->handle()) != o.get()) doomed.push_back(std::move(o));
     std::erase(objects_, nullptr);
 }
 

@@ -21,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <typeindex>
 #include <unordered_map>
 #include <vector>
@@ -164,6 +165,7 @@ public:
 
     // Present objects with the tag, in the order they got it. Costs the number of tagged objects.
     std::vector<GameObject*> FindGameObjectsWithTag(const std::string& tag) const;
+    size_t CountGameObjectsWithTag(const std::string& tag) const;
     GameObject* FindWithTag(const std::string& tag) const;
     // A present object by name, or by a '/'-separated path from a scene root.
     GameObject* Find(const std::string& pathOrName) const;
@@ -242,6 +244,9 @@ public:
     void Register(Object* o, int64_t instanceId = 0);
     void AwakenTree(GameObject* root);  // Awake + OnEnable for a freshly built, present subtree
     void OnComponentAdded(Component* c);
+    void AddToHookLists(Component* c);
+    void OnLeftTemplates(GameObject* root);
+    bool IsTemplateScene(const Scene* s) const { return s == prototypeScene_.get(); }
     void QueueStart(Component* c) { pendingStart_.push_back(Ref<Component>(c)); }
     void OnActiveChanged(GameObject* go, bool nowActive);
     void OnTagChanged(GameObject* go, const std::string& oldTag);
@@ -304,6 +309,16 @@ private:
     std::vector<uint32_t> freeSlots_;
     std::vector<std::unique_ptr<GameObject>> objects_;  // owned game objects; null holes are compacted
     std::vector<Component*> components_;                 // every component, in creation order
+    // The components of one class (and its subclasses), in creation order, kept up to date once a
+    // search by type first asked for it: a search then visits only those instead of every
+    // component, which matters for the searches made every frame (canvases, the listener).
+    struct TypeList {
+        bool (*matches)(Component*);
+        std::vector<Component*> list;
+    };
+    mutable std::unordered_map<std::type_index, TypeList> typeLists_;
+    template <class T>
+    const std::vector<Component*>& ComponentsOfType() const;
     // The components whose class defines FixedUpdate, Update, LateUpdate, in creation order.
     std::vector<Component*> fixedUpdaters_, updaters_, lateUpdaters_;
     std::vector<Ref<Component>> pendingStart_;
@@ -384,22 +399,41 @@ T* GameObject::GetComponentInParent() const {
     return nullptr;
 }
 
+// A component already known to be a T; interfaces beside Component need the cross-cast.
+template <class T>
+T* AsType(Component* c) {
+    if constexpr (std::is_base_of_v<Component, T>) return static_cast<T*>(c);
+    else return dynamic_cast<T*>(c);
+}
+
+template <class T>
+const std::vector<Component*>& World::ComponentsOfType() const {
+    auto [it, added] = typeLists_.try_emplace(std::type_index(typeid(T)));
+    TypeList& l = it->second;
+    if (added) {
+        l.matches = [](Component* c) { return dynamic_cast<T*>(c) != nullptr; };
+        for (Component* c : components_)
+            if (l.matches(c)) l.list.push_back(c);
+    }
+    return l.list;
+}
+
 template <class T>
 T* World::FindObjectOfType(bool includeInactive) const {
-    for (Component* c : components_)
+    for (Component* c : ComponentsOfType<T>())
         if (!c->IsDestroying() && c->gameObject()->scene() != prototypeScene_.get() && c->gameObject()->scene()->isLoaded &&
             (includeInactive || c->gameObject()->activeInHierarchy()))
-            if (auto* t = dynamic_cast<T*>(c)) return t;
+            return AsType<T>(c);
     return nullptr;
 }
 
 template <class T>
 std::vector<T*> World::FindObjectsOfType(bool includeInactive) const {
     std::vector<T*> r;
-    for (Component* c : components_)
+    for (Component* c : ComponentsOfType<T>())
         if (!c->IsDestroying() && c->gameObject()->scene() != prototypeScene_.get() && c->gameObject()->scene()->isLoaded &&
             (includeInactive || c->gameObject()->activeInHierarchy()))
-            if (auto* t = dynamic_cast<T*>(c)) r.push_back(t);
+            r.push_back(AsType<T>(c));
     return r;
 }
 

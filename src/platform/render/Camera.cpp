@@ -3,9 +3,11 @@
 namespace ct {
 
 Camera* Camera::main(World& w) {
-    for (GameObject* go : w.FindGameObjectsWithTag("MainCamera"))
-        for (Camera* c : go->GetComponents<Camera>())
-            if (c->enabled()) return c;
+    // Asked several times a frame (the listener, the pointer, the effects): no lists are made.
+    static const std::string tag = "MainCamera";
+    for (GameObject* go : w.FindGameObjectsWithTag(tag))
+        for (const auto& comp : go->components())
+            if (auto* c = dynamic_cast<Camera*>(comp.get()); c && !c->IsDestroying() && c->enabled()) return c;
     for (Camera* c : w.FindObjectsOfType<Camera>())
         if (c->enabled()) return c;
     return nullptr;
