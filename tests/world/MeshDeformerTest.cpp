@@ -307,6 +307,58 @@ TEST(PointsWithinTest, FindsExactlyThePointsNearerThanTheRadius) {
         }
 }
 
+// The lists a dent walks (each vertex's triangles and neighbours) are kept for one set of
+// triangles: after the triangles change, or vertices are added, a move must give what a full
+// rebuild gives, bit for bit, and a list naming a vertex the mesh does not have moves the others.
+TEST(MoveVerticesTest, NormalsMatchAFullRebuildAfterTheTrianglesOrVerticesChange) {
+    auto m = Mesh::Plane(6, 12);
+    auto expectRebuilt = [&](const char* what) {
+        SCOPED_TRACE(what);
+        std::shared_ptr<Mesh> full = m->Clone();
+        full->RecalculateNormals();
+        full->RecalculateBounds();
+        ASSERT_EQ(m->normals.size(), full->normals.size());
+        for (size_t i = 0; i < m->normals.size(); ++i) ASSERT_EQ(m->normals[i], full->normals[i]) << "vertex " << i;
+        EXPECT_EQ(m->bounds.center, full->bounds.center);
+        EXPECT_EQ(m->bounds.extents, full->bounds.extents);
+    };
+    // Moves every vertex within `radius` of `at` down by `depth`, as a dent would.
+    auto dent = [&](Vec3 at, float radius, float depth, std::vector<uint32_t> extra = {}) {
+        std::vector<Vec3> to = m->vertices;
+        std::vector<uint32_t> which;
+        for (uint32_t i = 0; i < to.size(); ++i)
+            if (Vec3::Distance(at, to[i]) < radius) {
+                which.push_back(i);
+                to[i].y -= depth;
+            }
+        which.insert(which.end(), extra.begin(), extra.end());
+        m->MoveVertices(which, to);
+    };
+    dent({0, 0, 0}, 1.5f, 0.4f);
+    expectRebuilt("first dent");
+    // Every cell's diagonal turned the other way: other triangles around the same vertices.
+    for (size_t t = 0; t + 5 < m->triangles.size(); t += 6) {
+        uint32_t i0 = m->triangles[t], i2 = m->triangles[t + 1], i3 = m->triangles[t + 2], i1 = m->triangles[t + 5];
+        uint32_t turned[6] = {i0, i2, i1, i1, i2, i3};
+        std::copy(turned, turned + 6, m->triangles.begin() + static_cast<std::ptrdiff_t>(t));
+    }
+    m->RecalculateNormals();
+    dent({0.5f, 0, 0.5f}, 1.5f, 0.3f);
+    expectRebuilt("diagonals turned");
+    // A fan of new vertices over the plate's corner, joined to the old ones.
+    uint32_t n = static_cast<uint32_t>(m->vertices.size());
+    for (int k = 0; k < 4; ++k) m->vertices.push_back({-3.0f + 0.4f * static_cast<float>(k), 0.5f, -3.4f});
+    m->uv.resize(m->vertices.size());
+    for (uint32_t k = 0; k < 3; ++k) m->triangles.insert(m->triangles.end(), {n + k, k, n + k + 1});
+    m->RecalculateNormals();
+    m->RecalculateBounds();
+    dent({-2.6f, 0.5f, -3.2f}, 0.9f, -0.2f);
+    expectRebuilt("vertices added");
+    // A vertex the mesh does not have, listed after the others, is passed over.
+    dent({-2.6f, 0.5f, -3.2f}, 0.9f, 0.1f, {n + 100});
+    expectRebuilt("a vertex it does not have");
+}
+
 // Bodies meet the dented surface: one dropped into a dent rests on its floor, and one asleep on
 // the plate when a dent opens under it wakes and settles into it (not on the surface that was).
 TEST_F(MeshDeformerTest, BodiesRestOnTheDentedSurface) {
