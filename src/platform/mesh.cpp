@@ -472,6 +472,15 @@ size_t PointsWithin(const Vec3* q, size_t count, size_t first, size_t last, Vec3
         if (LessMask(d2, limit)) [[unlikely]] {
             F4 d = Sqrt4(d2);
             int inside = LessMask(d, r);
+            if (inside == 15) {
+                // All four, as inside a dent most are: written at once.
+                const uint32_t k0 = static_cast<uint32_t>(i);
+                const uint32_t at[4] = {k0, k0 + 1, k0 + 2, k0 + 3};
+                __builtin_memcpy(out + kept, at, sizeof at);
+                __builtin_memcpy(dist + kept, &d, sizeof d);
+                kept += 4;
+                continue;
+            }
             for (int k = 0; k < 4; ++k) {
                 out[kept] = static_cast<uint32_t>(i + k);
                 dist[kept] = d[k];

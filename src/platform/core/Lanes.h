@@ -55,6 +55,15 @@ typedef float F4 __attribute__((vector_size(16)));
 #endif
 }
 
+// Bit k set for each of the first three lanes where a and b are equal.
+[[gnu::always_inline]] inline int SameMask(F4 a, F4 b) {
+#if defined(__SSE2__)
+    return _mm_movemask_ps(_mm_cmpeq_ps(a, b)) & 7;
+#else
+    return (a[0] == b[0]) | (a[1] == b[1]) << 1 | (a[2] == b[2]) << 2;
+#endif
+}
+
 // Bit k set when lane k of a is below lane k of b.
 [[gnu::always_inline]] inline int LessMask(F4 a, F4 b) {
 #if defined(__SSE2__)

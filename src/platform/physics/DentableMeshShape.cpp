@@ -127,24 +127,47 @@ void DentableMeshShape::FitLeaf(Node& n) const {
     Store3(n.hi, hi);
 }
 
-void DentableMeshShape::Refit(const btVector3& lo, const btVector3& hi) {
-    if (nodes_.empty()) return;
-    float qlo[3] = {lo.x(), lo.y(), lo.z()}, qhi[3] = {hi.x(), hi.y(), hi.z()};
-    RefitNode(0, qlo, qhi);
+void DentableMeshShape::FitLeafAxis(Node& n, int k) const {
+    const uint32_t* v = leafVerts_.data();
+    const float* c = verts_ + k;
+    uint32_t b = leafVertStart_[static_cast<size_t>(n.leaf)], e = leafVertStart_[static_cast<size_t>(n.leaf) + 1];
+    float lo = c[3 * static_cast<size_t>(v[b])], hi = lo;
+    for (uint32_t i = b + 1; i < e; ++i) {
+        float p = c[3 * static_cast<size_t>(v[i])];
+        lo = p < lo ? p : lo;  // as Min4 and Max4 take them
+        hi = p > hi ? p : hi;
+    }
+    n.lo[k] = lo;
+    n.hi[k] = hi;
 }
 
 // A node whose box misses the region holds no vertex that moved (its box held their old places),
-// so it stays as it is. The recursion is as deep as the tree, which is bounded (MAX_DEPTH).
-void DentableMeshShape::RefitNode(int i, const float* lo, const float* hi) {
-    Node& n = nodes_[static_cast<size_t>(i)];
-    if (!Overlaps(n.lo, n.hi, lo, hi)) return;
-    if (n.right < 0) {
-        FitLeaf(n);
-        return;
+// so it stays as it is. The walk keeps the inner nodes it entered, whose boxes are merged again
+// from the last back: children come after their parent.
+void DentableMeshShape::Refit(const btVector3& lo, const btVector3& hi, int axes) {
+    if (nodes_.empty() || (axes & 7) == 0) return;
+    const F4 qlo = {lo.x(), lo.y(), lo.z(), 0}, qhi = {hi.x(), hi.y(), hi.z(), 0};
+    const int axis = axes == 1 ? 0 : axes == 2 ? 1 : axes == 4 ? 2 : -1;
+    int stack[MAX_DEPTH + 2];
+    int top = 0;
+    stack[top++] = 0;
+    refitted_.clear();
+    Node* nodes = nodes_.data();
+    while (top > 0) {
+        int i = stack[--top];
+        Node& n = nodes[i];
+        if ((LessMask(qhi, Load3(n.lo)) | LessMask(Load3(n.hi), qlo)) & 7) continue;
+        if (n.right >= 0) {
+            refitted_.push_back(i);
+            stack[top++] = n.right;
+            stack[top++] = i + 1;
+        } else if (axis >= 0) {
+            FitLeafAxis(n, axis);
+        } else {
+            FitLeaf(n);
+        }
     }
-    RefitNode(i + 1, lo, hi);
-    RefitNode(n.right, lo, hi);
-    Merge(static_cast<size_t>(i));
+    for (size_t k = refitted_.size(); k-- > 0;) Merge(static_cast<size_t>(refitted_[k]));
 }
 
 template <class Accept>

@@ -23,8 +23,9 @@ public:
 
     // The vertices moved inside the box [lo, hi], which holds their old and new places: the
     // groups whose boxes meet it are fitted again, and the boxes above them. A dent's box holds
-    // a few groups of many.
-    void Refit(const btVector3& lo, const btVector3& hi);
+    // a few groups of many. `axes` (bit k for axis k) are the coordinates that changed: a dent
+    // moves vertices along one, and the groups' other sides stay as they are.
+    void Refit(const btVector3& lo, const btVector3& hi, int axes = 7);
 
     void processAllTriangles(btTriangleCallback* callback, const btVector3& aabbMin, const btVector3& aabbMax) const override;
     void getAabb(const btTransform& t, btVector3& aabbMin, btVector3& aabbMax) const override;
@@ -43,8 +44,8 @@ private:
     };
     int Build(uint32_t* order, uint32_t count, std::vector<float>& centres, int depth);
     void FitLeaf(Node& n) const;
+    void FitLeafAxis(Node& n, int k) const;
     void Merge(size_t i);
-    void RefitNode(int i, const float* lo, const float* hi);
     template <class Visit>
     void Walk(const float* lo, const float* hi, Visit&& visit) const;
 
@@ -54,6 +55,7 @@ private:
     std::vector<uint32_t> leafTriStart_, leafTris_;    // per leaf, its triangles (CSR form)
     std::vector<uint32_t> leafVertStart_, leafVerts_;  // per leaf, the vertices they use
     uint32_t vertexCount_ = 0;
+    std::vector<int32_t> refitted_;  // a Refit's inner nodes, parents before children
     btVector3 scaling_{1, 1, 1};
 };
 

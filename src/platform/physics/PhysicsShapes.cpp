@@ -118,6 +118,7 @@ bool PhysicsWorld::Impl::RefitMesh(ColRec* r, bool forDynamic) {
     using namespace lanes;
     F4 clo = {1e30f, 1e30f, 1e30f, 0}, chi = {-1e30f, -1e30f, -1e30f, 0};
     bool any = false;
+    int axes = 0;  // the coordinates that changed
     const float* src = &m->vertices.data()->x;
     float* dst = r->meshVerts.data();
     const F4 scale = {S.x, S.y, S.z, 0};
@@ -129,13 +130,15 @@ bool PhysicsWorld::Impl::RefitMesh(ColRec* r, bool forDynamic) {
         F4 old = Load3(o);
         if (Same3(v, old)) return;
         any = true;
+        axes |= 7 ^ SameMask(v, old);
         clo = Min4(Min4(v, old), clo);
         chi = Max4(Max4(v, old), chi);
         Store3(o, v);
     };
     if (moved) {
-        // A dent lists the vertices it moved: copied without comparing (one that moved by
-        // nothing only widens the box a little).
+        // A dent lists the vertices it moved: copied without a test (one that moved by nothing
+        // only widens the box a little).
+        int same = 7;
         for (uint32_t i : *moved) {
             if (i >= nv) continue;
             F4 v = Load3(src + 3 * static_cast<size_t>(i));
@@ -144,9 +147,11 @@ bool PhysicsWorld::Impl::RefitMesh(ColRec* r, bool forDynamic) {
             F4 old = Load3(o);
             clo = Min4(Min4(v, old), clo);
             chi = Max4(Max4(v, old), chi);
+            same &= SameMask(v, old);
             Store3(o, v);
             any = true;
         }
+        axes = 7 ^ same;
     } else {
         size_t end = std::min(nv, static_cast<size_t>(first) + count);
         for (size_t i = first; i < end; ++i) visit(i);
@@ -156,7 +161,7 @@ bool PhysicsWorld::Impl::RefitMesh(ColRec* r, bool forDynamic) {
     r->refitMoved = any;
     // Only the boxes over the moved part are refitted.
     Vec3 pad{0.01f, 0.01f, 0.01f};
-    if (any) tree->Refit(ToBt(r->refitMin - pad), ToBt(r->refitMax + pad));
+    if (any) tree->Refit(ToBt(r->refitMin - pad), ToBt(r->refitMax + pad), axes);
     mc->builtConvex = mc->convex;
     return true;
 }
