@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <map>
+#include <vector>
 
 #include "game/world/MeshDeformer.h"
 #include "platform/core.h"
@@ -78,7 +79,13 @@ public:
 };
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
+    // The dent and the loop take turns, repetition by repetition, so that a busy machine slows
+    // both alike instead of whichever ran while it was busy (an explicit flag still wins).
+    std::vector<char*> args(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave);
+    int n = static_cast<int>(args.size());
+    benchmark::Initialize(&n, args.data());
     Medians rep;
     benchmark::RunSpecifiedBenchmarks(&rep);
     auto& m = rep.medians;
