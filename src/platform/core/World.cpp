@@ -138,6 +138,7 @@ void World::OnLeftTemplates(GameObject* root) {
 }
 
 void World::OnActiveChanged(GameObject* go, bool nowActive) {
+    ++presenceVersion_;
     for (size_t i = 0; i < go->components_.size(); ++i) {
         Component* c = go->components_[i].get();
         if (c->IsDestroying()) continue;
@@ -165,6 +166,7 @@ void World::AwakenTree(GameObject* root) {
 }
 
 void World::LeaveTagIndex(GameObject* go, const std::string& tag) {
+    ++presenceVersion_;
     auto it = tagIndex_.find(tag);
     if (it == tagIndex_.end()) return;
     auto& v = it->second;
@@ -177,6 +179,7 @@ void World::LeaveTagIndex(GameObject* go, const std::string& tag) {
 }
 
 void World::OnTagChanged(GameObject* go, const std::string& oldTag) {
+    ++presenceVersion_;
     if (!oldTag.empty()) LeaveTagIndex(go, oldTag);
     auto& v = tagIndex_[go->tag_];
     go->tagSlot_ = v.size();
@@ -354,6 +357,7 @@ void World::RemoveObjectNow(GameObject* go) {
         if (!parent->gameObject()->IsDestroying()) parent->NotifyChildrenChanged();
     }
     go->activeInHierarchy_ = false;
+    ++presenceVersion_;
     LeaveTagIndex(go, go->tag_);
     auto unregister = [this](Object* o) {
         Slot& s = slots_[o->handle_.index];

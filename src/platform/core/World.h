@@ -166,6 +166,9 @@ public:
     // Present objects with the tag, in the order they got it. Costs the number of tagged objects.
     std::vector<GameObject*> FindGameObjectsWithTag(const std::string& tag) const;
     size_t CountGameObjectsWithTag(const std::string& tag) const;
+    // Changes whenever an object appears or goes, is switched on or off in the hierarchy, or
+    // changes its tag: what was counted or found by tag under one value still holds.
+    uint64_t presenceVersion() const { return presenceVersion_; }
     GameObject* FindWithTag(const std::string& tag) const;
     // A present object by name, or by a '/'-separated path from a scene root.
     GameObject* Find(const std::string& pathOrName) const;
@@ -323,6 +326,7 @@ private:
     std::vector<Component*> fixedUpdaters_, updaters_, lateUpdaters_;
     std::vector<Ref<Component>> pendingStart_;
     std::unordered_map<std::string, std::vector<GameObject*>> tagIndex_;
+    uint64_t presenceVersion_ = 1;
     std::vector<Handle> destroyQueue_;
     std::vector<DelayedDestroy> delayedDestroys_;
     std::vector<ScheduledCall> scheduledCalls_;
