@@ -101,7 +101,7 @@ GameObject* World::CreateGameObject(const std::string& name, Transform* parent) 
 }
 
 void World::OnComponentAdded(Component* c) {
-    components_.push_back(c);
+    components_.push_back({c, c->handle()});
     for (auto& [type, l] : typeLists_)
         if (l.matches(c)) l.list.push_back(c);
     GameObject* go = c->gameObject();
@@ -262,7 +262,12 @@ std::vector<GameObject*> World::AllGameObjects() const {
     return r;
 }
 
-std::vector<Component*> World::AllComponents() const { return components_; }
+std::vector<Component*> World::AllComponents() const {
+    std::vector<Component*> r;
+    r.reserve(components_.size());
+    for (const ComponentEntry& e : components_) r.push_back(e.c);
+    return r;
+}
 
 GameObject* World::FindByPath(const std::string& path) const {
     std::string p = path;
@@ -408,9 +413,10 @@ void World::FlushDestroyed() {
 void World::Compact() {
     // Objects whose slot is gone are removed from the world's lists in one pass.
     std::vector<std::unique_ptr<GameObject>> doomed;
-    // Whatever was removed was marked as going first; the mark is read before the slot table.
+    std::erase_if(components_, [this](const ComponentEntry& e) { return Resolve(e.h) != e.c; });
+    // The shorter lists: whatever was removed was marked as going first, and the mark is read
+    // before the slot table.
     auto gone = [this](Component* c) { return c->IsDestroying() && Resolve(c->handle()) != c; };
-    std::erase_if(components_, gone);
     std::erase_if(fixedUpdaters_, gone);
     std::erase_if(updaters_, gone);
     std::erase_if(lateUpdaters_, gone);

@@ -311,7 +311,13 @@ private:
     std::vector<Slot> slots_;
     std::vector<uint32_t> freeSlots_;
     std::vector<std::unique_ptr<GameObject>> objects_;  // owned game objects; null holes are compacted
-    std::vector<Component*> components_;                 // every component, in creation order
+    // Every component, in creation order, with its handle: the removal pass tells the gone from
+    // the slot table alone, without reaching into each of thousands of components.
+    struct ComponentEntry {
+        Component* c;
+        Handle h;
+    };
+    std::vector<ComponentEntry> components_;
     // The components of one class (and its subclasses), in creation order, kept up to date once a
     // search by type first asked for it: a search then visits only those instead of every
     // component, which matters for the searches made every frame (canvases, the listener).
@@ -416,8 +422,8 @@ const std::vector<Component*>& World::ComponentsOfType() const {
     TypeList& l = it->second;
     if (added) {
         l.matches = [](Component* c) { return dynamic_cast<T*>(c) != nullptr; };
-        for (Component* c : components_)
-            if (l.matches(c)) l.list.push_back(c);
+        for (const ComponentEntry& e : components_)
+            if (l.matches(e.c)) l.list.push_back(e.c);
     }
     return l.list;
 }
