@@ -190,11 +190,15 @@ void World::RunHook(Component* c, const char* hookName, const std::function<void
     try {
         fn();
     } catch (const std::exception& e) {
-        std::string what = c->typeName() + "." + hookName + " on '" + c->gameObject()->name + "': " + e.what();
-        log.Error(what);
-        if (std::strcmp(hookName, "Awake") == 0 || std::strcmp(hookName, "Start") == 0) {
-            if (setupFailures++ == 0) firstSetupFailure = what;
-        }
+        OnHookFailed(c, hookName, e);
+    }
+}
+
+void World::OnHookFailed(Component* c, const char* hookName, const std::exception& e) {
+    std::string what = c->typeName() + "." + hookName + " on '" + c->gameObject()->name + "': " + e.what();
+    log.Error(what);
+    if (std::strcmp(hookName, "Awake") == 0 || std::strcmp(hookName, "Start") == 0) {
+        if (setupFailures++ == 0) firstSetupFailure = what;
     }
 }
 
@@ -563,13 +567,18 @@ void World::RunStarts() {
     }
 }
 
-void World::ForEachComponent(std::vector<Component*>& list, const std::function<void(Component*)>& fn) {
+template <void (Component::*Hook)()>
+void World::RunFrameHook(std::vector<Component*>& list, const char* hookName) {
     // Components added by a hook wait for the next pass; the list may grow meanwhile.
     size_t n = list.size();
     for (size_t i = 0; i < n && i < list.size(); ++i) {
         Component* c = list[i];
         if (c->IsDestroying() || !c->started_ || !c->isActiveAndEnabled()) continue;
-        fn(c);
+        try {
+            (c->*Hook)();
+        } catch (const std::exception& e) {
+            OnHookFailed(c, hookName, e);
+        }
     }
 }
 
@@ -597,7 +606,7 @@ void World::Step(float dt) {
         time.inFixedStep = true;
         time.deltaTime = time.fixedDeltaTime;
         time.time = time.fixedTime;
-        ForEachComponent(fixedUpdaters_, [this](Component* c) { RunHook(c, "FixedUpdate", [c] { c->FixedUpdate(); }); });
+        RunFrameHook<&Component::FixedUpdate>(fixedUpdaters_, "FixedUpdate");
         for (size_t i = 0; i < services_.size(); ++i) services_[i]->FixedStep(time.fixedDeltaTime);
         time.inFixedStep = false;
         time.deltaTime = scaled;
@@ -606,7 +615,7 @@ void World::Step(float dt) {
     if (fixedOwed_ < 0) fixedOwed_ = 0;
     RunStarts();
     // 4. Update.
-    ForEachComponent(updaters_, [this](Component* c) { RunHook(c, "Update", [c] { c->Update(); }); });
+    RunFrameHook<&Component::Update>(updaters_, "Update");
     // 5. scheduled calls, delayed removals, sequences.
     if (!scheduledCalls_.empty()) {
         std::vector<ScheduledCall> due;
@@ -636,7 +645,7 @@ void World::Step(float dt) {
     }
     AdvanceTasks(false);
     // 6. LateUpdate, drawing, end of frame.
-    ForEachComponent(lateUpdaters_, [this](Component* c) { RunHook(c, "LateUpdate", [c] { c->LateUpdate(); }); });
+    RunFrameHook<&Component::LateUpdate>(lateUpdaters_, "LateUpdate");
     for (size_t i = 0; i < services_.size(); ++i) services_[i]->Render();
     AdvanceTasks(true);
     // 7. removals, scene switches.

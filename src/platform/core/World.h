@@ -17,6 +17,7 @@
 
 #include <chrono>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
@@ -296,7 +297,11 @@ private:
     void Compact();
     void RemoveObjectNow(GameObject* go);
     void RunStarts();
-    void ForEachComponent(std::vector<Component*>& list, const std::function<void(Component*)>& fn);
+    // One per-frame hook on every started, present component of `list`, called directly: the
+    // frame does this a few hundred times, so without the std::function layers of RunHook.
+    template <void (Component::*Hook)()>
+    void RunFrameHook(std::vector<Component*>& list, const char* hookName);
+    void OnHookFailed(Component* c, const char* hookName, const std::exception& e);
     void AdvanceTasks(bool endOfFrame);
     void ResumeTask(RunningTask& t);
     void ProcessSceneLoads();
