@@ -31,9 +31,9 @@ static_assert(sizeof(Vec3) == 3 * sizeof(float));
 }
 
 // The sum of the normals of the triangles around vertex v, in the order of the triangles.
-[[gnu::always_inline]] inline F4 StarSum(const uint32_t* starStart, const uint32_t* star, const Vec3* faceN, uint32_t v) {
+[[gnu::always_inline]] inline F4 StarSum(const uint32_t* starStart, const uint32_t* star, const F4* faceN, uint32_t v) {
     F4 sum = {0, 0, 0, 0};
-    for (uint32_t s = starStart[v], e = starStart[v + 1]; s < e; ++s) sum += Load3(faceN[star[s]]);
+    for (uint32_t s = starStart[v], e = starStart[v + 1]; s < e; ++s) sum += (faceN[star[s]]);
     return sum;
 }
 
@@ -42,6 +42,48 @@ static_assert(sizeof(Vec3) == 3 * sizeof(float));
     float m = std::sqrt(s[0] * s[0] + s[1] * s[1] + s[2] * s[2]);
     if (!(m > 1e-12f)) return F4{0, 0, 0, 0};
     return s / F4{m, m, m, m};
+}
+
+// The unit normals of the listed vertices from the kept face normals, four at a time: a square
+// root and three divisions serve four vertices, each lane computing what UnitOrZero does for its
+// vertex, in the same order.
+void VertexNormals(const uint32_t* list, size_t count, const uint32_t* starStart, const uint32_t* star, const F4* faceN, Vec3* nrm) {
+    const F4 tiny = {1e-12f, 1e-12f, 1e-12f, 1e-12f}, zero = {0, 0, 0, 0};
+    size_t k = 0;
+    for (; k + 4 <= count; k += 4) {
+        const uint32_t* v = list + k;
+        // Four sums side by side, each in its own order: four chains of additions in flight.
+        const uint32_t *t0 = star + starStart[v[0]], *t1 = star + starStart[v[1]], *t2 = star + starStart[v[2]], *t3 = star + starStart[v[3]];
+        const uint32_t l0 = starStart[v[0] + 1] - starStart[v[0]], l1 = starStart[v[1] + 1] - starStart[v[1]],
+                       l2 = starStart[v[2] + 1] - starStart[v[2]], l3 = starStart[v[3] + 1] - starStart[v[3]];
+        const uint32_t common = std::min(std::min(l0, l1), std::min(l2, l3));
+        F4 s0 = zero, s1 = zero, s2 = zero, s3 = zero;
+        for (uint32_t i = 0; i < common; ++i) {
+            s0 += (faceN[t0[i]]);
+            s1 += (faceN[t1[i]]);
+            s2 += (faceN[t2[i]]);
+            s3 += (faceN[t3[i]]);
+        }
+        for (uint32_t i = common; i < l0; ++i) s0 += (faceN[t0[i]]);
+        for (uint32_t i = common; i < l1; ++i) s1 += (faceN[t1[i]]);
+        for (uint32_t i = common; i < l2; ++i) s2 += (faceN[t2[i]]);
+        for (uint32_t i = common; i < l3; ++i) s3 += (faceN[t3[i]]);
+        F4 xy01 = __builtin_shufflevector(s0, s1, 0, 4, 1, 5), xy23 = __builtin_shufflevector(s2, s3, 0, 4, 1, 5);
+        F4 zw01 = __builtin_shufflevector(s0, s1, 2, 6, 3, 7), zw23 = __builtin_shufflevector(s2, s3, 2, 6, 3, 7);
+        F4 x = __builtin_shufflevector(xy01, xy23, 0, 1, 4, 5), y = __builtin_shufflevector(xy01, xy23, 2, 3, 6, 7),
+           z = __builtin_shufflevector(zw01, zw23, 0, 1, 4, 5);
+        F4 m = Sqrt4(x * x + y * y + z * z);
+        auto keep = m > tiny;
+        x = keep ? x / m : zero;
+        y = keep ? y / m : zero;
+        z = keep ? z / m : zero;
+        F4 xy = __builtin_shufflevector(x, y, 0, 4, 1, 5), xy2 = __builtin_shufflevector(x, y, 2, 6, 3, 7);
+        Store3(nrm[v[0]], __builtin_shufflevector(xy, z, 0, 1, 4, 4));
+        Store3(nrm[v[1]], __builtin_shufflevector(xy, z, 2, 3, 5, 5));
+        Store3(nrm[v[2]], __builtin_shufflevector(xy2, z, 0, 1, 6, 6));
+        Store3(nrm[v[3]], __builtin_shufflevector(xy2, z, 2, 3, 7, 7));
+    }
+    for (; k < count; ++k) Store3(nrm[list[k]], UnitOrZero(StarSum(starStart, star, faceN, list[k])));
 }
 
 // Makes every triangle of a shape that is convex around the origin face away from it.
@@ -165,25 +207,23 @@ void Mesh::BuildStar() {
     for (size_t f = 0; f < nf; ++f)
         if (valid(f))
             for (int k = 0; k < 3; ++k) starTris_[fill[t[3 * f + k]]++] = placeOf[f];
-    // Each vertex's lower neighbours, once each.
+    // Each vertex's neighbours, once each.
     mark_.assign(n, UINT32_MAX);
-    lowStart_.assign(n + 1, 0);
-    lows_.clear();
+    nearStart_.assign(n + 1, 0);
+    near_.clear();
     for (size_t v = 0; v < n; ++v) {
         for (uint32_t s = starStart_[v]; s < starStart_[v + 1]; ++s)
             for (int k = 0; k < 3; ++k) {
                 uint32_t w = ownTris_[3 * static_cast<size_t>(starTris_[s]) + k];
-                if (w < v && mark_[w] != v) {
+                if (w != v && mark_[w] != v) {
                     mark_[w] = static_cast<uint32_t>(v);
-                    lows_.push_back(w);
+                    near_.push_back(w);
                 }
             }
-        lowStart_[v + 1] = static_cast<uint32_t>(lows_.size());
+        nearStart_[v + 1] = static_cast<uint32_t>(near_.size());
     }
     starTopology_ = topologyVersion_;
     mark_.assign(n, 0);
-    ownerMark_.assign(n, 0);
-    moving_.assign(n, 0);
     markRound_ = 0;
     faceVersion_ = 0;
 }
@@ -218,17 +258,32 @@ bool Mesh::BoundsAreSides() const {
     return bounds.center == (lo + hi) * 0.5f && bounds.extents == (hi - lo) * 0.5f;
 }
 
-void Mesh::MoveVertices(const std::vector<uint32_t>& which, const std::vector<Vec3>& from) {
+void Mesh::MoveVertices(const uint32_t* which, size_t count, const std::vector<Vec3>& from) {
     const size_t n = vertices.size();
+    const bool incremental = normals.size() == n;
+    if (incremental && (starTopology_ != topologyVersion_ || starStart_.size() != n + 1)) BuildStar();
+    // A byte per vertex holds the number of the call that moved it: nothing to clear afterwards.
+    if (moving_.size() != n) moving_.assign(n, 0);
+    if (++moveStamp_ == 0) {
+        std::fill(moving_.begin(), moving_.end(), 0);
+        moveStamp_ = 1;
+    }
+    const uint8_t moved = moveStamp_;
+    uint8_t* stamp = moving_.data();
     // The box follows the moved vertices through the count of vertices on each of its sides: a
     // side is measured again only when the last vertex on it left inwards. A dent's rim moves
     // vertices off a flat face by almost nothing, but the face keeps the others.
     const bool known = sidesVersion_ == version_ && boundsVersion_ == version_ && BoundsAreSides();
     uint32_t first = static_cast<uint32_t>(n), last = 0;
+    size_t outside = 0;  // listed vertices the mesh does not have
     Vec3* pos = vertices.data();
     F4 blo = lanes::Load3(boundsLo_), bhi = lanes::Load3(boundsHi_);
-    for (uint32_t i : which) {
-        if (i >= n || i >= from.size()) continue;
+    for (const uint32_t *it = which, *end = which + count; it != end; ++it) {
+        uint32_t i = *it;
+        if (i >= n || i >= from.size()) [[unlikely]] {
+            outside += i >= n;
+            continue;
+        }
         Vec3 o = pos[i], v = from[i];
         if (known) {
             // Most moves stay inside the box, away from its sides, or keep a coordinate: those
@@ -243,6 +298,7 @@ void Mesh::MoveVertices(const std::vector<uint32_t>& which, const std::vector<Ve
             }
         }
         pos[i] = v;
+        stamp[i] = moved;
         first = std::min(first, i);
         last = std::max(last, i + 1);
     }
@@ -256,94 +312,74 @@ void Mesh::MoveVertices(const std::vector<uint32_t>& which, const std::vector<Ve
     } else {
         SetBoundsFromSides();
     }
-    if (normals.size() != n) {
+    if (!incremental) {
         RecalculateNormals();  // marks the whole mesh changed
         boundsVersion_ = sidesVersion_ = version_;
         return;
     }
-    if (starTopology_ != topologyVersion_ || starStart_.size() != n + 1) BuildStar();
     const uint32_t *ownStart = ownStart_.data(), *own = ownTris_.data();
     const size_t placed = ownStart_[n];
     if (faceVersion_ != version_ || faceNormals_.size() != placed) {
         // Something else changed the mesh since the faces were known: all of them once.
         faceNormals_.resize(placed);
-        for (size_t j = 0; j < placed; ++j) Store3(faceNormals_[j], FaceNormal(pos, own[3 * j], own[3 * j + 1], own[3 * j + 2]));
+        for (size_t j = 0; j < placed; ++j) faceNormals_[j] = FaceNormal(pos, own[3 * j], own[3 * j + 1], own[3 * j + 2]);
     }
-    Vec3* faceN = faceNormals_.data();
-    if (markRound_ > UINT32_MAX - 2) {
+    F4* faceN = faceNormals_.data();
+    if (++markRound_ == 0) {
         std::fill(mark_.begin(), mark_.end(), 0);
-        std::fill(ownerMark_.begin(), ownerMark_.end(), 0);
-        markRound_ = 0;
+        markRound_ = 1;
     }
-    // The triangles around a moved vertex get their normal again, each from its lowest corner:
-    // from the moved vertex that owns it, or, at the dent's rim, from an unmoved owner below a
-    // moved corner (which refreshes all its triangles: one that did not move keeps its normal).
-    // The corners of the refreshed triangles that did not move are the rim, whose normals also
-    // change. Lists run through plain pointers: these loops are most of what a dent costs.
-    const uint32_t movedMark = ++markRound_, rimMark = ++markRound_;
-    const uint32_t *lowStart = lowStart_.data(), *lows = lows_.data();
-    uint32_t *mark = mark_.data(), *ownerMark = ownerMark_.data();
+    // The triangles around a moved vertex get their normal again, each from its lowest corner.
+    // The unmoved neighbours of the moved vertices are the rim, whose normals also change, and
+    // which refresh those of their own triangles that have a moved corner. A run of consecutive
+    // vertices owns a run of triangles and of neighbours, each walked in one loop. Lists go
+    // through plain pointers: these loops are most of what a dent costs.
+    const uint32_t round = markRound_;
+    const uint32_t *nearStart = nearStart_.data(), *near = near_.data();
+    uint32_t* mark = mark_.data();
     rim_.resize(n);
-    rimOwners_.resize(n);
-    uint32_t *rim = rim_.data(), *rimOwners = rimOwners_.data();
-    size_t nr = 0, no = 0;
-    uint8_t* isMoved = moving_.data();
-    for (uint32_t v : which)
-        if (v < n) {
-            mark[v] = movedMark;
-            isMoved[v] = 1;
-        }
-    auto noteRim = [&](uint32_t w) {
-        if (mark[w] < movedMark) {
-            mark[w] = rimMark;
-            rim[nr++] = w;
-        }
-    };
-    for (uint32_t v : which) {
+    uint32_t* rim = rim_.data();
+    size_t nr = 0;
+    for (const uint32_t *it = which, *end = which + count; it != end;) {
+        const uint32_t v = *it++;
         if (v >= n) continue;
-        for (uint32_t j = ownStart[v], e = ownStart[v + 1]; j < e; ++j) {
-            uint32_t a = own[3 * j], b = own[3 * j + 1], c = own[3 * j + 2];
-            Store3(faceN[j], FaceNormal(pos, a, b, c));
-            if (!(isMoved[a] & isMoved[b] & isMoved[c])) [[unlikely]] {
-                noteRim(a);
-                noteRim(b);
-                noteRim(c);
-            }
+        uint32_t after = v + 1;
+        while (it != end && *it == after && after < n) {
+            ++it;
+            ++after;
         }
-        for (uint32_t s = lowStart[v], e = lowStart[v + 1]; s < e; ++s) {
-            uint32_t u = lows[s];
-            if (!isMoved[u] && ownerMark[u] != movedMark) [[unlikely]] {
-                ownerMark[u] = movedMark;
-                rimOwners[no++] = u;
+        for (uint32_t j = ownStart[v], e = ownStart[after]; j < e; ++j) faceN[j] = FaceNormal(pos, own[3 * j], own[3 * j + 1], own[3 * j + 2]);
+        for (uint32_t s = nearStart[v], e = nearStart[after]; s < e; ++s) {
+            uint32_t w = near[s];
+            if (stamp[w] != moved && mark[w] != round) [[unlikely]] {
+                mark[w] = round;
+                rim[nr++] = w;
+                first = std::min(first, w);
+                last = std::max(last, w + 1);
             }
         }
     }
-    for (size_t k = 0; k < no; ++k) {
-        uint32_t u = rimOwners[k];
+    for (size_t k = 0; k < nr; ++k) {
+        uint32_t u = rim[k];
         for (uint32_t j = ownStart[u], e = ownStart[u + 1]; j < e; ++j) {
             uint32_t a = own[3 * j], b = own[3 * j + 1], c = own[3 * j + 2];
-            Store3(faceN[j], FaceNormal(pos, a, b, c));
-            noteRim(a);
-            noteRim(b);
-            noteRim(c);
+            if ((stamp[a] == moved) | (stamp[b] == moved) | (stamp[c] == moved)) faceN[j] = FaceNormal(pos, a, b, c);
         }
     }
     const uint32_t *starStart = starStart_.data(), *star = starTris_.data();
-    Vec3* nrm = normals.data();
-    for (uint32_t v : which)
-        if (v < n) Store3(nrm[v], UnitOrZero(StarSum(starStart, star, faceN, v)));
-    for (size_t k = 0; k < nr; ++k) {
-        uint32_t v = rim[k];
-        first = std::min(first, v);
-        last = std::max(last, v + 1);
-        Store3(nrm[v], UnitOrZero(StarSum(starStart, star, faceN, v)));
+    if (outside > 0) {
+        listed_.clear();
+        for (size_t k = 0; k < count; ++k)
+            if (which[k] < n) listed_.push_back(which[k]);
+        VertexNormals(listed_.data(), listed_.size(), starStart, star, faceN, normals.data());
+    } else {
+        VertexNormals(which, count, starStart, star, faceN, normals.data());
     }
-    for (uint32_t v : which)
-        if (v < n) isMoved[v] = 0;
+    VertexNormals(rim, nr, starStart, star, faceN, normals.data());
     MarkVerticesChanged(first < last ? first : 0, first < last ? last - first : 0);
     faceVersion_ = version_;
     boundsVersion_ = sidesVersion_ = version_;
-    moved_.assign(which.begin(), which.end());
+    moved_.assign(which, which + count);
     movedVersion_ = version_;
 }
 
@@ -398,12 +434,23 @@ void PointsWithin(const std::vector<Vec3>& points, Vec3 centre, float radius, st
 
 void PointsWithin(const std::vector<Vec3>& points, size_t first, size_t last, Vec3 centre, float radius, std::vector<uint32_t>& which,
                   std::vector<float>& distance) {
-    const size_t n = std::min(last, points.size());
+    const size_t n = std::min(last, points.size()), had = which.size();
+    if (first >= n) return;
+    which.resize(had + (n - first));
+    distance.resize(had + (n - first));
+    size_t kept = PointsWithin(points.data(), points.size(), first, last, centre, radius, which.data() + had, distance.data() + had);
+    which.resize(had + kept);
+    distance.resize(had + kept);
+}
+
+// Each point is written without a test and kept by moving on past it.
+size_t PointsWithin(const Vec3* q, size_t count, size_t first, size_t last, Vec3 centre, float radius, uint32_t* out, float* dist) {
+    const size_t n = std::min(last, count);
+    size_t kept = 0;
     // Most points lie far outside: they are turned away on the squared distance, against a square
     // a little above the radius's so that rounding cannot turn away one the exact test takes.
     // Only those near pay for the square root.
     const float reach = radius * radius * 1.0001f;
-    const Vec3* q = points.data();
     size_t i = first;
     const F4 px = {centre.x, centre.x, centre.x, centre.x}, py = {centre.y, centre.y, centre.y, centre.y},
              pz = {centre.z, centre.z, centre.z, centre.z}, limit = {reach, reach, reach, reach},
@@ -425,20 +472,20 @@ void PointsWithin(const std::vector<Vec3>& points, size_t first, size_t last, Ve
         if (LessMask(d2, limit)) [[unlikely]] {
             F4 d = Sqrt4(d2);
             int inside = LessMask(d, r);
-            for (int k = 0; k < 4; ++k)
-                if (inside & (1 << k)) {
-                    which.push_back(static_cast<uint32_t>(i + k));
-                    distance.push_back(d[k]);
-                }
+            for (int k = 0; k < 4; ++k) {
+                out[kept] = static_cast<uint32_t>(i + k);
+                dist[kept] = d[k];
+                kept += (inside >> k) & 1;
+            }
         }
     }
     for (; i < n; ++i) {
         float d = Vec3::Distance(centre, q[i]);
-        if (d < radius) {
-            which.push_back(static_cast<uint32_t>(i));
-            distance.push_back(d);
-        }
+        out[kept] = static_cast<uint32_t>(i);
+        dist[kept] = d;
+        kept += d < radius;
     }
+    return kept;
 }
 
 std::shared_ptr<Mesh> Mesh::Clone() const {

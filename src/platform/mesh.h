@@ -75,7 +75,8 @@ public:
     // the change: for a dent, which moves a few vertices of many, at a cost that follows what moved.
     // Uploads see the range of vertices whose position or normal changed (ChangedSince), colliders
     // the moved vertices themselves (MovedSince).
-    void MoveVertices(const std::vector<uint32_t>& which, const std::vector<Vec3>& from);
+    void MoveVertices(const uint32_t* which, size_t count, const std::vector<Vec3>& from);
+    void MoveVertices(const std::vector<uint32_t>& which, const std::vector<Vec3>& from) { MoveVertices(which.data(), which.size(), from); }
     // The vertices that version `seen` + 1 moved, when that step was a MoveVertices; otherwise null.
     const std::vector<uint32_t>* MovedSince(uint64_t seen) const {
         return lastChange_.version == version_ && seen + 1 == version_ && movedVersion_ == version_ ? &moved_ : nullptr;
@@ -105,17 +106,20 @@ private:
     //   it moved (ownStart_, ownTris_: corners, three per triangle);
     // - each vertex's triangles by their place in that grouping, in the order of `triangles`,
     //   so that sums come out as RecalculateNormals adds them (starStart_, starTris_);
-    // - each vertex's neighbours below it, whose triangles must be refreshed when the vertex
-    //   moved but they did not (lowStart_, lows_).
-    std::vector<uint32_t> ownStart_, ownTris_, starStart_, starTris_, lowStart_, lows_;
+    // - each vertex's neighbours, which are the rim of a dent that moved it but not them
+    //   (nearStart_, near_).
+    std::vector<uint32_t> ownStart_, ownTris_, starStart_, starTris_, nearStart_, near_;
     uint64_t starTopology_ = 0;
-    std::vector<uint32_t> mark_, ownerMark_, rim_, rimOwners_;
-    std::vector<uint8_t> moving_;  // 1 for the vertices a MoveVertices is moving, else 0
+    std::vector<uint32_t> mark_, rim_, listed_;
     uint32_t markRound_ = 0;
+    std::vector<uint8_t> moving_;  // per vertex, the moveStamp_ of the last MoveVertices that moved it
+    uint8_t moveStamp_ = 0;
     void BuildStar();
     // Each grouped triangle's area-weighted normal as of version faceVersion_, so that a dent
     // recomputes only the triangles it touched.
-    std::vector<Vec3> faceNormals_;  // three floats: a dent reads fewer bytes than with four
+    // x, y, z and a zero lane: a dent's sums add each with one four-lane load.
+    typedef float Lanes4 __attribute__((vector_size(16)));
+    std::vector<Lanes4> faceNormals_;
     uint64_t faceVersion_ = 0;
     std::vector<uint32_t> moved_;
     uint64_t movedVersion_ = 0;
@@ -138,6 +142,9 @@ void PointsWithin(const std::vector<Vec3>& points, Vec3 centre, float radius, st
 // The same over points[first, last), appended to `which` and `distance`.
 void PointsWithin(const std::vector<Vec3>& points, size_t first, size_t last, Vec3 centre, float radius, std::vector<uint32_t>& which,
                   std::vector<float>& distance);
+// The same over points[first, last) of `count` points, written to which[] and distance[] (room for
+// last - first each): how many.
+size_t PointsWithin(const Vec3* points, size_t count, size_t first, size_t last, Vec3 centre, float radius, uint32_t* which, float* distance);
 
 // The mesh an object draws and collides with. `sharedMesh` may be shared by many objects;
 // mesh() makes this object its own copy on first access and from then on returns that copy, so

@@ -32,7 +32,7 @@ void MeshDeformer::MakeCrater(Vec3 position, float radius, float depth) {
     if (!ready_ || !deformingMesh) return;
     Vec3 p = transform().InverseTransformPoint(position);
     FindWithin(p, radius);
-    for (size_t k = 0; k < moved_.size(); ++k) {
+    for (size_t k = 0; k < movedCount_; ++k) {
         Vec3& v = displacedVertices[moved_[k]];
         v.y -= depth * (1 - distance_[k] / radius);
         // A vertex only goes down (or up, for a negative depth): its block's box grows to follow it.
@@ -43,10 +43,10 @@ void MeshDeformer::MakeCrater(Vec3 position, float radius, float depth) {
     Mesh& m = *deformingMesh;
     if (m.vertices.size() != displacedVertices.size()) {
         Refresh();
-    } else if (!moved_.empty()) {
+    } else if (movedCount_ > 0) {
         // Only what the dent moved travels on: those vertices, the normals around them, and the
         // changed vertices for the uploads and the collider to look at.
-        m.MoveVertices(moved_, displacedVertices);
+        m.MoveVertices(moved_.data(), movedCount_, displacedVertices);
     } else {
         m.MarkVerticesChanged(0, 0);  // a dent that moved nothing still counts as a refresh
     }
@@ -68,21 +68,23 @@ void MeshDeformer::BuildBlocks() {
         blocks_[b] = {lo, hi};
     }
     blocksFor_ = n;
+    moved_.resize(n);
+    distance_.resize(n);
 }
 
 // The vertices within `radius` of `p`, as PointsWithin gives them, measuring only the blocks whose
 // box comes within reach: a dent touches a small part of a large mesh.
 void MeshDeformer::FindWithin(Vec3 p, float radius) {
     if (blocksFor_ != displacedVertices.size()) BuildBlocks();
-    moved_.clear();
-    distance_.clear();
+    movedCount_ = 0;
     // A little over the radius, so that rounding never turns away a block the exact test needs.
     const float reach = radius * radius * 1.001f + 1e-12f;
     for (size_t b = 0; b < blocks_.size(); ++b) {
         const Block& k = blocks_[b];
         Vec3 d = Vec3::Max(Vec3::Max(k.lo - p, p - k.hi), Vec3{});
         if (d.SqrMagnitude() > reach) continue;
-        PointsWithin(displacedVertices, b * BLOCK, (b + 1) * BLOCK, p, radius, moved_, distance_);
+        movedCount_ += PointsWithin(displacedVertices.data(), displacedVertices.size(), b * BLOCK, (b + 1) * BLOCK, p, radius,
+                                    moved_.data() + movedCount_, distance_.data() + movedCount_);
     }
 }
 

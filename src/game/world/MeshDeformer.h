@@ -30,14 +30,17 @@ private:
     // The box of each run of BLOCK vertices of displacedVertices, kept by the dents (and rebuilt
     // when the list changes length), so that a dent measures only the runs it can reach. Code that
     // rewrites displacedVertices in place goes through ResetMesh.
-    static constexpr size_t BLOCK = 64;
+    static constexpr size_t BLOCK = 32;
     struct Block {
         Vec3 lo, hi;
     };
     std::vector<Block> blocks_;
     size_t blocksFor_ = 0;
-    std::vector<uint32_t> moved_;  // the vertices the last dent moved, in order
-    std::vector<float> distance_;  // and their distances from its centre
+    // The vertices the last dent moved, in order, and their distances from its centre: the first
+    // movedCount_ of each, which have room for every vertex.
+    std::vector<uint32_t> moved_;
+    std::vector<float> distance_;
+    size_t movedCount_ = 0;
 };
 
 }  // namespace ct

@@ -13,8 +13,8 @@ namespace {
 
 // Triangles per leaf (the median split leaves between half and all of them): few enough that a
 // query reads little it does not need, enough that a dent refits a few boxes per hundred vertices
-// and reads few vertices twice (8 costs a dent a tenth more, 32 saves it little).
-constexpr uint32_t LEAF_TRIANGLES = 16;
+// and reads few vertices twice (16 costs a dent's refit a third more, 64 saves it a sixth).
+constexpr uint32_t LEAF_TRIANGLES = 32;
 // Halving the triangles at each level keeps the depth near log2 of their count; the limit only
 // bounds the walks' stacks.
 constexpr int MAX_DEPTH = 48;
