@@ -2,6 +2,7 @@
 // arrivals making a negative count, and the one-time pop-ups.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -150,6 +151,29 @@ TEST_F(ObjectCounterUITest, ExplodedCarCountsOnceItIsSwitchedOff) {
     for (int i = 0; i < 6; ++i) world->Step(DT);
     EXPECT_FALSE(c[0]->activeSelf());
     EXPECT_EQ(cars->PlainText(), "Car Destroyed : 1/2");
+}
+
+// The counts are taken again only when something changed; every kind of change must show in
+// the next frame: a parent switched off, switched on again, a tag taken away, an object removed.
+TEST_F(ObjectCounterUITest, EveryKindOfChangeShowsInTheNextFrame) {
+    GameObject* block = world->CreateGameObject("Block");
+    auto h = Spawn("rumah", 4);
+    h[0]->transform.SetParent(&block->transform);
+    h[1]->transform.SetParent(&block->transform);
+    world->Step(DT);
+    EXPECT_EQ(houses->PlainText(), "House Destroyed : 0/4");
+    struct Case { std::function<void()> change; const char* shows; };
+    for (const Case& c : std::initializer_list<Case>{
+             {[&] { block->SetActive(false); }, "House Destroyed : 2/4"},
+             {[&] { block->SetActive(true); }, "House Destroyed : 0/4"},
+             {[&] { h[2]->SetTag("Untagged"); }, "House Destroyed : 1/4"},
+             {[&] { world->Destroy(h[3]); }, "House Destroyed : 1/4"},
+             {[] {}, "House Destroyed : 2/4"},  // removed at the end of the frame it was destroyed in
+         }) {
+        c.change();
+        world->Step(DT);
+        EXPECT_EQ(houses->PlainText(), c.shows);
+    }
 }
 
 TEST_F(ObjectCounterUITest, UnsetLabelsAndPopupsAreSkipped) {

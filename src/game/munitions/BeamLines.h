@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/core.h"
@@ -19,6 +20,9 @@ public:
 
     // The first collider on the emitter's forward line within `maxDistance`; null when none.
     const RaycastHit* FirstHit(const GameObject& emitter, float maxDistance);
+    // The present objects with the tag, as FindGameObjectsWithTag gives them; looked up again
+    // only when the world's presence changed, not by every explodable object every frame.
+    const std::vector<GameObject*>& Tagged(const std::string& tag);
     void BeginFrame() override { lines_.clear(); }
 
 private:
@@ -28,8 +32,14 @@ private:
         bool hit;
         RaycastHit result;
     };
+    struct TaggedObjects {
+        std::string tag;
+        uint64_t presence = 0;
+        std::vector<GameObject*> objects;
+    };
     World& world_;
     std::vector<Line> lines_;
+    std::vector<TaggedObjects> tagged_;
 };
 
 }  // namespace ct

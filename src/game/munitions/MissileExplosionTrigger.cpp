@@ -33,14 +33,16 @@ void MissileExplosionTrigger::OnTriggerEnter(Collider& other) {
 }
 
 void MissileExplosionTrigger::Update() {
-    std::vector<GameObject*> emitters = world().FindGameObjectsWithTag(laserTag);
-    if (emitters.empty()) return;
+    // Every explodable object asks about the same emitters and lines: the emitters are looked up
+    // when the world's objects change, the ray of each is cast once a frame.
+    BeamLines& lines = BeamLines::Of(world());
+    if (lines.Tagged(laserTag).empty()) return;
+    // A copy: an explosion below may make objects, which changes the tagged list.
+    std::vector<GameObject*> emitters = lines.Tagged(laserTag);
     Collider* own = GetComponent<Collider>();
     if (!own) return;
     // Several emitters on the same object in one frame each explode it again; the object is only
     // removed at the end of the frame, and "Explode" receivers are expected to be idempotent.
-    // Every explodable object asks about the same lines: the ray of each is cast once a frame.
-    BeamLines& lines = BeamLines::Of(world());
     for (GameObject* e : emitters) {
         const RaycastHit* hit = lines.FirstHit(*e, laserMaxDistance);
         if (hit && hit->collider == own) StartExplosion(hit->point);

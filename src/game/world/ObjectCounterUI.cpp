@@ -37,9 +37,13 @@ void ObjectCounterUI::Start() {
 }
 
 void ObjectCounterUI::Update() {
-    int h = Present("rumah");
-    int t = Present("pohon");
-    int c = Present("car");
+    if (countedAt_ != world().presenceVersion()) {
+        present_[0] = Present("rumah");
+        present_[1] = Present("pohon");
+        present_[2] = Present("car");
+        countedAt_ = world().presenceVersion();
+    }
+    int h = present_[0], t = present_[1], c = present_[2];
     // Objects tagged after the first frame make the destroyed number negative; that is shown as
     // it is rather than hidden, so a level author sees the miscount.
     Shown now{h, t, c, rumahText.get(), pohonText.get(), carText.get()};

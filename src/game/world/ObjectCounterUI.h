@@ -42,6 +42,9 @@ private:
         const Text *rumah = nullptr, *pohon = nullptr, *car = nullptr;
         bool operator==(const Shown&) const = default;
     } shown_;
+    // The counts, taken again only when something appeared, went or was switched on or off.
+    uint64_t countedAt_ = 0;
+    int present_[3] = {0, 0, 0};
 };
 
 }  // namespace ct

@@ -127,8 +127,10 @@ void AudioService::UpdateListener() {
     listenerPos_ = where ? where->position() : Vec3{};
     listenerRot_ = where ? where->rotation() : Quat::Identity();
     if (!context_) return;
+    float gain = std::max(0.0f, masterVolume);
+    if (gain == sentListenerGain_) return;
     MakeCurrent();
-    alListenerf(AL_GAIN, std::max(0.0f, masterVolume));
+    alListenerf(AL_GAIN, sentListenerGain_ = gain);
 }
 
 AudioService::Placement AudioService::Place(const AudioSource& s, Vec3 sourcePos, Vec3 listenerPos,
@@ -186,8 +188,8 @@ void AudioService::SyncVoices() {
         return;
     }
 
-    std::unordered_map<VoiceKey, size_t, VoiceKeyHash> live;
-    live.reserve(voices_.size());
+    std::unordered_map<VoiceKey, size_t, VoiceKeyHash>& live = live_;
+    live.clear();
     for (size_t i = 0; i < voices_.size(); ++i) live[KeyOf(voices_[i].owner, voices_[i].voiceId)] = i;
 
     auto apply = [](LiveVoice& lv, const AudioSource::Voice& v, float gain, Vec3 alPos, float expected) {

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -139,6 +140,9 @@ private:
     std::vector<Buffer> buffers_;
     Vec3 listenerPos_{};
     Quat listenerRot_ = Quat::Identity();
+    float sentListenerGain_ = -1;  // what the mixer's listener was last given
+    // The mixer voices by the source voice they sound, rebuilt each frame in kept storage.
+    std::unordered_map<VoiceKey, size_t, VoiceKeyHash> live_;
 };
 
 }  // namespace ct

@@ -101,7 +101,7 @@ GameObject* World::CreateGameObject(const std::string& name, Transform* parent) 
 }
 
 void World::OnComponentAdded(Component* c) {
-    components_.push_back(c);
+    components_.push_back({c, c->handle()});
     for (auto& [type, l] : typeLists_)
         if (l.matches(c)) l.list.push_back(c);
     GameObject* go = c->gameObject();
@@ -138,6 +138,7 @@ void World::OnLeftTemplates(GameObject* root) {
 }
 
 void World::OnActiveChanged(GameObject* go, bool nowActive) {
+    ++presenceVersion_;
     for (size_t i = 0; i < go->components_.size(); ++i) {
         Component* c = go->components_[i].get();
         if (c->IsDestroying()) continue;
@@ -165,6 +166,7 @@ void World::AwakenTree(GameObject* root) {
 }
 
 void World::LeaveTagIndex(GameObject* go, const std::string& tag) {
+    ++presenceVersion_;
     auto it = tagIndex_.find(tag);
     if (it == tagIndex_.end()) return;
     auto& v = it->second;
@@ -177,6 +179,7 @@ void World::LeaveTagIndex(GameObject* go, const std::string& tag) {
 }
 
 void World::OnTagChanged(GameObject* go, const std::string& oldTag) {
+    ++presenceVersion_;
     if (!oldTag.empty()) LeaveTagIndex(go, oldTag);
     auto& v = tagIndex_[go->tag_];
     go->tagSlot_ = v.size();
@@ -187,11 +190,15 @@ void World::RunHook(Component* c, const char* hookName, const std::function<void
     try {
         fn();
     } catch (const std::exception& e) {
-        std::string what = c->typeName() + "." + hookName + " on '" + c->gameObject()->name + "': " + e.what();
-        log.Error(what);
-        if (std::strcmp(hookName, "Awake") == 0 || std::strcmp(hookName, "Start") == 0) {
-            if (setupFailures++ == 0) firstSetupFailure = what;
-        }
+        OnHookFailed(c, hookName, e);
+    }
+}
+
+void World::OnHookFailed(Component* c, const char* hookName, const std::exception& e) {
+    std::string what = c->typeName() + "." + hookName + " on '" + c->gameObject()->name + "': " + e.what();
+    log.Error(what);
+    if (std::strcmp(hookName, "Awake") == 0 || std::strcmp(hookName, "Start") == 0) {
+        if (setupFailures++ == 0) firstSetupFailure = what;
     }
 }
 
@@ -259,7 +266,12 @@ std::vector<GameObject*> World::AllGameObjects() const {
     return r;
 }
 
-std::vector<Component*> World::AllComponents() const { return components_; }
+std::vector<Component*> World::AllComponents() const {
+    std::vector<Component*> r;
+    r.reserve(components_.size());
+    for (const ComponentEntry& e : components_) r.push_back(e.c);
+    return r;
+}
 
 GameObject* World::FindByPath(const std::string& path) const {
     std::string p = path;
@@ -354,6 +366,7 @@ void World::RemoveObjectNow(GameObject* go) {
         if (!parent->gameObject()->IsDestroying()) parent->NotifyChildrenChanged();
     }
     go->activeInHierarchy_ = false;
+    ++presenceVersion_;
     LeaveTagIndex(go, go->tag_);
     auto unregister = [this](Object* o) {
         Slot& s = slots_[o->handle_.index];
@@ -404,9 +417,10 @@ void World::FlushDestroyed() {
 void World::Compact() {
     // Objects whose slot is gone are removed from the world's lists in one pass.
     std::vector<std::unique_ptr<GameObject>> doomed;
-    // Whatever was removed was marked as going first; the mark is read before the slot table.
+    std::erase_if(components_, [this](const ComponentEntry& e) { return Resolve(e.h) != e.c; });
+    // The shorter lists: whatever was removed was marked as going first, and the mark is read
+    // before the slot table.
     auto gone = [this](Component* c) { return c->IsDestroying() && Resolve(c->handle()) != c; };
-    std::erase_if(components_, gone);
     std::erase_if(fixedUpdaters_, gone);
     std::erase_if(updaters_, gone);
     std::erase_if(lateUpdaters_, gone);
@@ -553,13 +567,18 @@ void World::RunStarts() {
     }
 }
 
-void World::ForEachComponent(std::vector<Component*>& list, const std::function<void(Component*)>& fn) {
+template <void (Component::*Hook)()>
+void World::RunFrameHook(std::vector<Component*>& list, const char* hookName) {
     // Components added by a hook wait for the next pass; the list may grow meanwhile.
     size_t n = list.size();
     for (size_t i = 0; i < n && i < list.size(); ++i) {
         Component* c = list[i];
         if (c->IsDestroying() || !c->started_ || !c->isActiveAndEnabled()) continue;
-        fn(c);
+        try {
+            (c->*Hook)();
+        } catch (const std::exception& e) {
+            OnHookFailed(c, hookName, e);
+        }
     }
 }
 
@@ -587,7 +606,7 @@ void World::Step(float dt) {
         time.inFixedStep = true;
         time.deltaTime = time.fixedDeltaTime;
         time.time = time.fixedTime;
-        ForEachComponent(fixedUpdaters_, [this](Component* c) { RunHook(c, "FixedUpdate", [c] { c->FixedUpdate(); }); });
+        RunFrameHook<&Component::FixedUpdate>(fixedUpdaters_, "FixedUpdate");
         for (size_t i = 0; i < services_.size(); ++i) services_[i]->FixedStep(time.fixedDeltaTime);
         time.inFixedStep = false;
         time.deltaTime = scaled;
@@ -596,7 +615,7 @@ void World::Step(float dt) {
     if (fixedOwed_ < 0) fixedOwed_ = 0;
     RunStarts();
     // 4. Update.
-    ForEachComponent(updaters_, [this](Component* c) { RunHook(c, "Update", [c] { c->Update(); }); });
+    RunFrameHook<&Component::Update>(updaters_, "Update");
     // 5. scheduled calls, delayed removals, sequences.
     if (!scheduledCalls_.empty()) {
         std::vector<ScheduledCall> due;
@@ -626,7 +645,7 @@ void World::Step(float dt) {
     }
     AdvanceTasks(false);
     // 6. LateUpdate, drawing, end of frame.
-    ForEachComponent(lateUpdaters_, [this](Component* c) { RunHook(c, "LateUpdate", [c] { c->LateUpdate(); }); });
+    RunFrameHook<&Component::LateUpdate>(lateUpdaters_, "LateUpdate");
     for (size_t i = 0; i < services_.size(); ++i) services_[i]->Render();
     AdvanceTasks(true);
     // 7. removals, scene switches.

@@ -17,6 +17,7 @@
 
 #include <chrono>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
@@ -166,6 +167,9 @@ public:
     // Present objects with the tag, in the order they got it. Costs the number of tagged objects.
     std::vector<GameObject*> FindGameObjectsWithTag(const std::string& tag) const;
     size_t CountGameObjectsWithTag(const std::string& tag) const;
+    // Changes whenever an object appears or goes, is switched on or off in the hierarchy, or
+    // changes its tag: what was counted or found by tag under one value still holds.
+    uint64_t presenceVersion() const { return presenceVersion_; }
     GameObject* FindWithTag(const std::string& tag) const;
     // A present object by name, or by a '/'-separated path from a scene root.
     GameObject* Find(const std::string& pathOrName) const;
@@ -293,7 +297,11 @@ private:
     void Compact();
     void RemoveObjectNow(GameObject* go);
     void RunStarts();
-    void ForEachComponent(std::vector<Component*>& list, const std::function<void(Component*)>& fn);
+    // One per-frame hook on every started, present component of `list`, called directly: the
+    // frame does this a few hundred times, so without the std::function layers of RunHook.
+    template <void (Component::*Hook)()>
+    void RunFrameHook(std::vector<Component*>& list, const char* hookName);
+    void OnHookFailed(Component* c, const char* hookName, const std::exception& e);
     void AdvanceTasks(bool endOfFrame);
     void ResumeTask(RunningTask& t);
     void ProcessSceneLoads();
@@ -308,7 +316,13 @@ private:
     std::vector<Slot> slots_;
     std::vector<uint32_t> freeSlots_;
     std::vector<std::unique_ptr<GameObject>> objects_;  // owned game objects; null holes are compacted
-    std::vector<Component*> components_;                 // every component, in creation order
+    // Every component, in creation order, with its handle: the removal pass tells the gone from
+    // the slot table alone, without reaching into each of thousands of components.
+    struct ComponentEntry {
+        Component* c;
+        Handle h;
+    };
+    std::vector<ComponentEntry> components_;
     // The components of one class (and its subclasses), in creation order, kept up to date once a
     // search by type first asked for it: a search then visits only those instead of every
     // component, which matters for the searches made every frame (canvases, the listener).
@@ -323,6 +337,7 @@ private:
     std::vector<Component*> fixedUpdaters_, updaters_, lateUpdaters_;
     std::vector<Ref<Component>> pendingStart_;
     std::unordered_map<std::string, std::vector<GameObject*>> tagIndex_;
+    uint64_t presenceVersion_ = 1;
     std::vector<Handle> destroyQueue_;
     std::vector<DelayedDestroy> delayedDestroys_;
     std::vector<ScheduledCall> scheduledCalls_;
@@ -412,8 +427,8 @@ const std::vector<Component*>& World::ComponentsOfType() const {
     TypeList& l = it->second;
     if (added) {
         l.matches = [](Component* c) { return dynamic_cast<T*>(c) != nullptr; };
-        for (Component* c : components_)
-            if (l.matches(c)) l.list.push_back(c);
+        for (const ComponentEntry& e : components_)
+            if (l.matches(e.c)) l.list.push_back(e.c);
     }
     return l.list;
 }

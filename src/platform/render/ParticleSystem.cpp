@@ -246,15 +246,18 @@ void ParticleSystem::Simulate(float dt) {
         Vec3 g{0, -GRAVITY * gravityModifier, 0};
         if (simulationSpace == SimulationSpace::Local) g = transform().InverseTransformDirection(g) / ObjectScale(transform());
         float keep = std::max(0.0f, 1.0f - drag * dt);
+        // Moved in place; a particle is copied only to close the gap an expired one left.
         size_t w = 0;
-        for (size_t i = 0; i < particles_.size(); ++i) {
-            Particle p = particles_[i];
+        Vec3 gdt = g * dt;
+        for (size_t i = 0, n = particles_.size(); i < n; ++i) {
+            Particle& p = particles_[i];
             p.age += dt;
             if (p.age >= p.lifetime) continue;
-            p.velocity = (p.velocity + g * dt) * keep;
+            p.velocity = (p.velocity + gdt) * keep;
             p.position += p.velocity * dt;
             p.rotation += p.angularVelocity * dt;
-            particles_[w++] = p;
+            if (w != i) particles_[w] = p;
+            ++w;
         }
         particles_.resize(w);
     }
