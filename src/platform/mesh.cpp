@@ -427,20 +427,11 @@ void Mesh::RecalculateBounds(bool markChanged) {
 }
 
 void PointsWithin(const std::vector<Vec3>& points, Vec3 centre, float radius, std::vector<uint32_t>& which, std::vector<float>& distance) {
-    which.clear();
-    distance.clear();
-    PointsWithin(points, 0, points.size(), centre, radius, which, distance);
-}
-
-void PointsWithin(const std::vector<Vec3>& points, size_t first, size_t last, Vec3 centre, float radius, std::vector<uint32_t>& which,
-                  std::vector<float>& distance) {
-    const size_t n = std::min(last, points.size()), had = which.size();
-    if (first >= n) return;
-    which.resize(had + (n - first));
-    distance.resize(had + (n - first));
-    size_t kept = PointsWithin(points.data(), points.size(), first, last, centre, radius, which.data() + had, distance.data() + had);
-    which.resize(had + kept);
-    distance.resize(had + kept);
+    which.resize(points.size());
+    distance.resize(points.size());
+    size_t kept = PointsWithin(points.data(), points.size(), 0, points.size(), centre, radius, which.data(), distance.data());
+    which.resize(kept);
+    distance.resize(kept);
 }
 
 // Each point is written without a test and kept by moving on past it.

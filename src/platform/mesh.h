@@ -139,9 +139,6 @@ private:
 // The points nearer than `radius` to `centre`, by index (ascending), with their distances as
 // Vec3::Distance gives them: the scan a dent starts with, four points at a time.
 void PointsWithin(const std::vector<Vec3>& points, Vec3 centre, float radius, std::vector<uint32_t>& which, std::vector<float>& distance);
-// The same over points[first, last), appended to `which` and `distance`.
-void PointsWithin(const std::vector<Vec3>& points, size_t first, size_t last, Vec3 centre, float radius, std::vector<uint32_t>& which,
-                  std::vector<float>& distance);
 // The same over points[first, last) of `count` points, written to which[] and distance[] (room for
 // last - first each): how many.
 size_t PointsWithin(const Vec3* points, size_t count, size_t first, size_t last, Vec3 centre, float radius, uint32_t* which, float* distance);

@@ -96,14 +96,26 @@ TEST(HookLists, ComponentsMadeByNameKeepTheirHooks) {
     EXPECT_EQ(c->frames, 2);
 }
 
+WorldOptions Quiet() {
+    WorldOptions o;
+    o.logToStderr = false;
+    return o;
+}
+
+// A quiet world whose logging components write into `log` for as long as it lives.
+struct LoggingWorld {
+    std::vector<std::string> log;
+    World w{Quiet()};
+    LoggingWorld() { calls = &log; }
+    ~LoggingWorld() { calls = nullptr; }
+};
+
 // Template prototypes never run; one taken out of the templates and put under a live parent runs
 // from then on.
 TEST(HookLists, TemplatesStayIdleUntilTakenOut) {
-    WorldOptions o;
-    o.logToStderr = false;
-    World w(o);
-    std::vector<std::string> log;
-    calls = &log;
+    LoggingWorld lw;
+    World& w = lw.w;
+    std::vector<std::string>& log = lw.log;
     w.SetBuildScene(w.prototypeScene());
     GameObject* proto = w.CreateGameObject("Proto");
     proto->AddComponent<Updates>()->id = "proto";
@@ -118,7 +130,6 @@ TEST(HookLists, TemplatesStayIdleUntilTakenOut) {
     w.Step(0.02f);
     w.Step(0.02f);
     EXPECT_EQ(std::count(log.begin(), log.end(), "proto.Update"), 2);
-    calls = nullptr;
 }
 
 // Searches by type walk a list per class that the world keeps from the first search on; it must
@@ -129,11 +140,8 @@ struct Marker {
 struct MarkedUpdates : Updates, Marker {};
 
 TEST(HookLists, SearchesByTypeFollowEveryChange) {
-    WorldOptions o;
-    o.logToStderr = false;
-    World w(o);
-    std::vector<std::string> log;
-    calls = &log;
+    LoggingWorld lw;
+    World& w = lw.w;
     auto byWalk = [&w]<class T>(T*) {
         std::vector<T*> r;
         for (Component* c : w.AllComponents())
@@ -167,7 +175,6 @@ TEST(HookLists, SearchesByTypeFollowEveryChange) {
     check();
     EXPECT_EQ(w.FindObjectsOfType<Marker>().size(), 1u);
     EXPECT_EQ(w.FindObjectsOfType<Marker>(true).size(), 2u);
-    calls = nullptr;
 }
 
 }  // namespace

@@ -36,9 +36,10 @@ void MissileExplosionTrigger::Update() {
     // Every explodable object asks about the same emitters and lines: the emitters are looked up
     // when the world's objects change, the ray of each is cast once a frame.
     BeamLines& lines = BeamLines::Of(world());
-    if (lines.Tagged(laserTag).empty()) return;
+    const std::vector<GameObject*>& tagged = lines.Tagged(laserTag);
+    if (tagged.empty()) return;
     // A copy: an explosion below may make objects, which changes the tagged list.
-    std::vector<GameObject*> emitters = lines.Tagged(laserTag);
+    std::vector<GameObject*> emitters = tagged;
     Collider* own = GetComponent<Collider>();
     if (!own) return;
     // Several emitters on the same object in one frame each explode it again; the object is only

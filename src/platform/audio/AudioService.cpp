@@ -188,7 +188,7 @@ void AudioService::SyncVoices() {
         return;
     }
 
-    std::unordered_map<VoiceKey, size_t, VoiceKeyHash>& live = live_;
+    auto& live = live_;
     live.clear();
     for (size_t i = 0; i < voices_.size(); ++i) live[KeyOf(voices_[i].owner, voices_[i].voiceId)] = i;
 

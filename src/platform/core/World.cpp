@@ -238,23 +238,21 @@ std::vector<GameObject*> World::FindGameObjectsWithTag(const std::string& tag) c
     auto it = tagIndex_.find(tag);
     if (it == tagIndex_.end()) return r;
     for (GameObject* go : it->second)
-        if (go->activeInHierarchy() && go->scene_ != prototypeScene_.get()) r.push_back(go);
+        if (IsPresent(go)) r.push_back(go);
     return r;
 }
 
 size_t World::CountGameObjectsWithTag(const std::string& tag) const {
     auto it = tagIndex_.find(tag);
     if (it == tagIndex_.end()) return 0;
-    return static_cast<size_t>(std::count_if(it->second.begin(), it->second.end(), [this](GameObject* go) {
-        return go->activeInHierarchy() && go->scene_ != prototypeScene_.get();
-    }));
+    return static_cast<size_t>(std::count_if(it->second.begin(), it->second.end(), [this](GameObject* go) { return IsPresent(go); }));
 }
 
 GameObject* World::FindWithTag(const std::string& tag) const {
     auto it = tagIndex_.find(tag);
     if (it == tagIndex_.end()) return nullptr;
     for (GameObject* go : it->second)
-        if (go->activeInHierarchy() && go->scene_ != prototypeScene_.get()) return go;
+        if (IsPresent(go)) return go;
     return nullptr;
 }
 
@@ -366,7 +364,6 @@ void World::RemoveObjectNow(GameObject* go) {
         if (!parent->gameObject()->IsDestroying()) parent->NotifyChildrenChanged();
     }
     go->activeInHierarchy_ = false;
-    ++presenceVersion_;
     LeaveTagIndex(go, go->tag_);
     auto unregister = [this](Object* o) {
         Slot& s = slots_[o->handle_.index];

@@ -296,6 +296,8 @@ private:
     void FlushDestroyed();
     void Compact();
     void RemoveObjectNow(GameObject* go);
+    // Counted and found by tag: switched on in the hierarchy, and not a template.
+    bool IsPresent(const GameObject* go) const { return go->activeInHierarchy() && go->scene_ != prototypeScene_.get(); }
     void RunStarts();
     // One per-frame hook on every started, present component of `list`, called directly: the
     // frame does this a few hundred times, so without the std::function layers of RunHook.

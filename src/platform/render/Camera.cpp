@@ -3,7 +3,8 @@
 namespace ct {
 
 Camera* Camera::main(World& w) {
-    // Asked several times a frame (the listener, the pointer, the effects): no lists are made.
+    // Asked several times a frame (the listener, the pointer, the effects): no list of cameras is
+    // made, and the tag's name is made once.
     static const std::string tag = "MainCamera";
     for (GameObject* go : w.FindGameObjectsWithTag(tag))
         for (const auto& comp : go->components())
