@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <typeindex>
@@ -46,6 +47,10 @@ inline std::unique_ptr<ct::World> StartMainGame(PhysicsStopwatch& pc, float dt) 
     ct::WorldOptions o;
     o.assetsRoot = std::string(CT_SOURCE_DIR) + "/assets";
     o.logToStderr = false;
+    // CT_BENCH_SEED=N: another seed for the world's random numbers. A scene with a debris pile is
+    // chaotic, so a change to the physics moves its figures as a new seed would: compare two
+    // builds over a few seeds, not over one run.
+    if (const char* seed = std::getenv("CT_BENCH_SEED")) o.seed = std::strtoull(seed, nullptr, 10);
     auto w = std::make_unique<ct::World>(o);
     pc.Install(*w);
     w->LoadSceneNow("scenes/MainGame.json");

@@ -44,7 +44,26 @@ bool SegmentMeets(const btVector3& from, const btVector3& d, float tmax, const f
     return true;
 }
 
+// Whether the triangle may meet the box: separated along one of the box's axes or along the
+// triangle's normal, it cannot (the edge-by-edge axes are left out: they would only turn away a
+// few more, and a test that passes too much is only slower).
+bool MayMeet(const DentableMeshShape::ConvexBox& b, const btVector3* tri) {
+    btVector3 q[3];
+    for (int c = 0; c < 3; ++c) {
+        btVector3 d = tri[c] - b.centre;
+        q[c].setValue(d.dot(b.axis[0]), d.dot(b.axis[1]), d.dot(b.axis[2]));
+    }
+    for (int k = 0; k < 3; ++k) {
+        float lo = std::min({q[0][k], q[1][k], q[2][k]}), hi = std::max({q[0][k], q[1][k], q[2][k]});
+        if (lo > b.half[k] || hi < -b.half[k]) return false;
+    }
+    btVector3 n = (q[1] - q[0]).cross(q[2] - q[0]);
+    return std::fabs(n.dot(q[0])) <= b.half.dot(n.absolute());
+}
+
 }  // namespace
+
+thread_local const DentableMeshShape::ConvexBox* DentableMeshShape::active_ = nullptr;
 
 DentableMeshShape::DentableMeshShape(const int* idx, int triangleCount, const float* verts, int vertexCount)
     : idx_(idx), verts_(verts), vertexCount_(static_cast<uint32_t>(std::max(vertexCount, 0))) {
@@ -190,8 +209,9 @@ void DentableMeshShape::processAllTriangles(btTriangleCallback* callback, const 
     // The box of a ray, or of a shape swept along a path (a fast body's continuous test), can
     // cover most of a large mesh: its nodes are also cut by the path itself, widened by the swept
     // shape's reach from its origin, and only up to the nearest hit so far.
-    auto* ray = dynamic_cast<btTriangleRaycastCallback*>(callback);
-    auto* cast = ray ? nullptr : dynamic_cast<btTriangleConvexcastCallback*>(callback);
+    const ConvexBox* near = active_;
+    auto* ray = near ? nullptr : dynamic_cast<btTriangleRaycastCallback*>(callback);
+    auto* cast = near || ray ? nullptr : dynamic_cast<btTriangleConvexcastCallback*>(callback);
     btVector3 from(0, 0, 0), d(0, 0, 0);
     float pad = 1e-3f;
     const btScalar* reach = nullptr;
@@ -225,7 +245,7 @@ void DentableMeshShape::processAllTriangles(btTriangleCallback* callback, const 
                     thi[k] = std::max(thi[k], p[k]);
                 }
             }
-            if (!Overlaps(tlo, thi, lo, hi)) continue;
+            if (!Overlaps(tlo, thi, lo, hi) || (near && !MayMeet(*near, tri))) continue;
             callback->processTriangle(tri, 0, static_cast<int>(t));
         }
         return false;

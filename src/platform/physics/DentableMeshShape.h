@@ -27,6 +27,28 @@ public:
     // moves vertices along one, and the groups' other sides stay as they are.
     void Refit(const btVector3& lo, const btVector3& hi, int axes = 7);
 
+    // The box of a convex shape whose contacts with a mesh are being found, in the mesh's frame:
+    // its centre, its axes and its half sides, already widened by the distance at which Bullet
+    // still keeps a contact. A piece lying at a slant against a wall has a box in world axes that
+    // takes in many of the wall's triangles it does not come near; the exact test of each is the
+    // dearest thing in a debris pile.
+    struct ConvexBox {
+        btVector3 centre, axis[3], half;
+    };
+    // While one lives, this thread's triangle walks over any DentableMeshShape hand on only the
+    // triangles that the box may touch. Whoever sets it knows that the walks it covers are the
+    // contact search of that one shape.
+    class OnlyNear {
+    public:
+        explicit OnlyNear(const ConvexBox& box) : previous_(active_) { active_ = &box; }
+        ~OnlyNear() { active_ = previous_; }
+        OnlyNear(const OnlyNear&) = delete;
+        OnlyNear& operator=(const OnlyNear&) = delete;
+
+    private:
+        const ConvexBox* previous_;
+    };
+
     void processAllTriangles(btTriangleCallback* callback, const btVector3& aabbMin, const btVector3& aabbMax) const override;
     void getAabb(const btTransform& t, btVector3& aabbMin, btVector3& aabbMax) const override;
     // The vertices come scaled; the scaling is only kept to be reported.
@@ -57,6 +79,7 @@ private:
     uint32_t vertexCount_ = 0;
     std::vector<int32_t> refitted_;  // a Refit's inner nodes, parents before children
     btVector3 scaling_{1, 1, 1};
+    static thread_local const ConvexBox* active_;
 };
 
 }  // namespace ct
