@@ -373,7 +373,7 @@ public:
     static void Describe(Schema<ParticleSystem>& s);
 
 private:
-    void EmitOne();
+    void EmitOne(Quat turn, float scale);
     bool playing_ = false, emitting_ = false;
     float time_ = 0, delayLeft_ = 0, emitDebt_ = 0;
     int cycle_ = 0;

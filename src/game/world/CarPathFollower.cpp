@@ -26,7 +26,9 @@ void CarPathFollower::Update() {
 
 void CarPathFollower::RotateWheels() {
     // Every wheel turns by the same angle: the turn is made once, not once per wheel.
-    Quat spin = Quat::Euler(Vec3{speed * 10 * world().time.deltaTime, 0, 0});
+    // A turn about the axle alone: the same quaternion as Euler angles (x, 0, 0), without the two
+    // turns by nothing.
+    Quat spin = Quat::AngleAxis(speed * 10 * world().time.deltaTime, Vec3::Right());
     for (auto& w : wheels)
         if (Transform* t = w.get()) t->SetLocalRotation(t->localRotation() * spin);
 }

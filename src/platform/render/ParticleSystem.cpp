@@ -145,10 +145,18 @@ void ParticleSystem::Clear(bool withChildren) {
 }
 
 void ParticleSystem::Emit(int count) {
-    for (int i = 0; i < count; ++i) EmitOne();
+    if (count <= 0) return;
+    // The emitter's turn and scale are the same for every particle of one call.
+    Quat turn = Quat::Identity();
+    float scale = 1;
+    if (simulationSpace == SimulationSpace::World) {
+        turn = transform().rotation();
+        if (scalingWithObject > 0) scale = ObjectScale(transform());
+    }
+    for (int i = 0; i < count; ++i) EmitOne(turn, scale);
 }
 
-void ParticleSystem::EmitOne() {
+void ParticleSystem::EmitOne(Quat turn, float s) {
     if (static_cast<int>(particles_.size()) >= maxParticles) return;
     Random& rnd = world().random;
     Vec3 pos{}, dir{0, 0, 1};
@@ -184,10 +192,8 @@ void ParticleSystem::EmitOne() {
     p.color = startColor.Pick(rnd);
     p.age = 0;
     if (simulationSpace == SimulationSpace::World) {
-        const Transform& t = transform();
-        float s = scalingWithObject > 0 ? ObjectScale(t) : 1.0f;
-        p.position = t.TransformPoint(pos);
-        p.velocity = t.rotation() * dir * (speed * s);
+        p.position = transform().TransformPoint(pos);
+        p.velocity = turn * dir * (speed * s);
         p.size *= s;
     } else {
         p.position = pos;
