@@ -38,6 +38,32 @@ TEST(Transform, ParentChangesWithAndWithoutKeepingWorldPlacement) {
     EXPECT_EQ(p->transform.parent(), nullptr);
 }
 
+// A part that is switched off does not follow its parent's moves (nobody mirrors it then); when
+// it is switched on it counts as moved, so that whoever mirrors it takes its place anew, and from
+// then on it follows every move again.
+TEST(Transform, APartSwitchedOffIsMarkedMovedWhenItComesOn) {
+    World w(QuietWorld());
+    GameObject* car = w.CreateGameObject("car");
+    GameObject* wreck = w.CreateGameObject("wreck");
+    GameObject* flames = w.CreateGameObject("flames");
+    wreck->transform.SetParent(&car->transform, false);
+    flames->transform.SetParent(&wreck->transform, false);
+    wreck->SetActive(false);
+    uint64_t wreckSeen = wreck->transform.version(), flamesSeen = flames->transform.version();
+    wreck->transform.hasChanged = flames->transform.hasChanged = false;
+    car->transform.SetPosition({5, 0, 0});
+    car->transform.SetPosition({9, 0, 0});
+    ExpectNear(flames->transform.position(), {9, 0, 0});  // places are read live all the same
+    wreck->SetActive(true);
+    EXPECT_NE(wreck->transform.version(), wreckSeen);
+    EXPECT_NE(flames->transform.version(), flamesSeen);
+    EXPECT_TRUE(wreck->transform.hasChanged);
+    EXPECT_TRUE(flames->transform.hasChanged);
+    flamesSeen = flames->transform.version();
+    car->transform.SetPosition({12, 0, 0});
+    EXPECT_NE(flames->transform.version(), flamesSeen);
+}
+
 // Points carried through a chain of turned, unevenly scaled parents (which shears the space below
 // them) land where the chain's matrices put them, and come back; a level scaled to nothing keeps
 // the matrix answer.

@@ -33,6 +33,12 @@ void GameObject::UpdateActiveInHierarchy(bool parentActive) {
     bool now = activeSelf_ && parentActive && scene_ && scene_->kind_ != 2;
     if (now == activeInHierarchy_) return;
     activeInHierarchy_ = now;
+    // Moves of the parents while this was off did not reach it (Transform::MarkChanged): whoever
+    // mirrors it takes its place anew. Each child that comes on with it does the same below.
+    if (now) {
+        ++transform.version_;
+        transform.hasChanged = true;
+    }
     world_->OnActiveChanged(this, now);
     auto children = transform.children();
     for (Transform* c : children) c->gameObject()->UpdateActiveInHierarchy(activeInHierarchy_);

@@ -11,7 +11,11 @@ namespace ct {
 void Transform::MarkChanged() {
     ++version_;
     hasChanged = true;
-    for (Transform* c : children_) c->MarkChanged();
+    // A switched-off part (a car's wreck and fire, waiting for the blast) is marked when it is
+    // switched on (GameObject::UpdateActiveInHierarchy): until then nobody mirrors it, and a moving
+    // car need not walk them every frame.
+    for (Transform* c : children_)
+        if (c->gameObject_->activeInHierarchy()) c->MarkChanged();
 }
 
 void Transform::SetLocalPosition(Vec3 p) { localPosition_ = p; MarkChanged(); }

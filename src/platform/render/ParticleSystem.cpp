@@ -252,20 +252,24 @@ void ParticleSystem::Simulate(float dt) {
         Vec3 g{0, -GRAVITY * gravityModifier, 0};
         if (simulationSpace == SimulationSpace::Local) g = transform().InverseTransformDirection(g) / ObjectScale(transform());
         float keep = std::max(0.0f, 1.0f - drag * dt);
-        // Moved in place; a particle is copied only to close the gap an expired one left.
-        size_t w = 0;
+        // Moved in place; an expired particle's place is taken by the last one (which is moved
+        // next). Their order is not kept: blended sprites are sorted by depth when drawn, and
+        // added light does not depend on it.
         Vec3 gdt = g * dt;
-        for (size_t i = 0, n = particles_.size(); i < n; ++i) {
+        size_t n = particles_.size();
+        for (size_t i = 0; i < n;) {
             Particle& p = particles_[i];
             p.age += dt;
-            if (p.age >= p.lifetime) continue;
+            if (p.age >= p.lifetime) {
+                if (i != --n) p = particles_[n];
+                continue;
+            }
             p.velocity = (p.velocity + gdt) * keep;
             p.position += p.velocity * dt;
             p.rotation += p.angularVelocity * dt;
-            if (w != i) particles_[w] = p;
-            ++w;
+            ++i;
         }
-        particles_.resize(w);
+        particles_.resize(n);
     }
     if (playing_ && !emitting_ && particles_.empty()) playing_ = false;
 }
