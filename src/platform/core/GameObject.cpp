@@ -35,10 +35,7 @@ void GameObject::UpdateActiveInHierarchy(bool parentActive) {
     activeInHierarchy_ = now;
     // Moves of the parents while this was off did not reach it (Transform::MarkChanged): whoever
     // mirrors it takes its place anew. Each child that comes on with it does the same below.
-    if (now) {
-        ++transform.version_;
-        transform.hasChanged = true;
-    }
+    if (now) transform.MarkSelfChanged();
     world_->OnActiveChanged(this, now);
     auto children = transform.children();
     for (Transform* c : children) c->gameObject()->UpdateActiveInHierarchy(activeInHierarchy_);

@@ -9,8 +9,7 @@
 namespace ct {
 
 void Transform::MarkChanged() {
-    ++version_;
-    hasChanged = true;
+    MarkSelfChanged();
     // A switched-off part (a car's wreck and fire, waiting for the blast) is marked when it is
     // switched on (GameObject::UpdateActiveInHierarchy): until then nobody mirrors it, and a moving
     // car need not walk them every frame.

@@ -80,6 +80,10 @@ private:
     friend class World;
     friend class GameObject;
     void MarkChanged();
+    void MarkSelfChanged() {
+        ++version_;
+        hasChanged = true;
+    }
     void NotifyChildrenChanged();
 
     GameObject* gameObject_;

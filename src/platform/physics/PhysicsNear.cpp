@@ -138,7 +138,8 @@ void PhysicsWorld::Impl::NearCallback(btBroadphasePair& pair, btCollisionDispatc
     if (meshObj && convexObj->getCollisionShape()->isConvex()) {
         LocalBox b = BoxOf(convexObj->getCollisionShape());
         btTransform rel = meshObj->getWorldTransform().inverseTimes(convexObj->getWorldTransform());
-        float keep = std::max(b.keep, meshObj->getCollisionShape()->getMargin() + 1e-3f) + meshObj->getCollisionShape()->getMargin();
+        // A triangle is met within its own margin plus the distance a contact is kept at.
+        float keep = b.keep + meshObj->getCollisionShape()->getMargin();
         DentableMeshShape::ConvexBox box;
         box.centre = rel * b.centre;
         for (int k = 0; k < 3; ++k) box.axis[k] = rel.getBasis().getColumn(k);
