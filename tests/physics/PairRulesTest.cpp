@@ -209,3 +209,49 @@ TEST_F(PhysicsTest, TriggerSpheresMeetTheGroundOncePerEntry) {
 
 }  // namespace
 }  // namespace ct::test
+
+namespace ct::test {
+namespace {
+
+// Fast bodies fired at thin panels, 3 m a step against panels 5 cm thick: a munition stops at a
+// loose piece as at a standing one, and a loose piece stops at standing and kinematic parts.
+// (Loose pieces' sweeps skip one another: their contacts push them apart.)
+TEST_F(PhysicsTest, FastBodiesStopAtTheThinPanelsInTheirWay) {
+    Physics::SetGravity(*world, {});
+    struct Case {
+        const char* name;
+        bool shotIsPiece;  // a thin box, or a ball as a munition
+        int target;        // 0 loose piece, 1 static panel, 2 kinematic part
+    } cases[] = {
+        {"ball at a loose piece", false, 0},
+        {"ball at a standing panel", false, 1},
+        {"piece at a standing panel", true, 1},
+        {"piece at a kinematic part", true, 2},
+    };
+    std::vector<std::pair<Rigidbody*, Transform*>> shots;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        float z = 10.0f * static_cast<float>(i);
+        Vec3 panelAt{10, 0, z}, size{0.05f, 2, 2};
+        Transform* panel = nullptr;
+        if (c.target == 1) {
+            panel = &StaticBox(panelAt, size)->transform;
+        } else {
+            Rigidbody* rb = DynamicBox(panelAt, size, 1, "Panel");
+            rb->isKinematic = c.target == 2;
+            panel = &rb->transform();
+        }
+        Rigidbody* shot = c.shotIsPiece ? DynamicBox({0, 0, z}, {0.3f, 0.3f, 0.05f}, 1, "Piece") : DynamicSphere({0, 0, z}, 0.1f, "Munition");
+        shots.push_back({shot, panel});
+    }
+    world->Step(DT);
+    for (auto& [shot, panel] : shots) shot->velocity = {150, 0, 0};
+    Run(0.1f);
+    for (size_t i = 0; i < shots.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_LT(shots[i].first->transform().position().x, shots[i].second->position().x) << "passed through the panel";
+    }
+}
+
+}  // namespace
+}  // namespace ct::test

@@ -172,8 +172,15 @@ constexpr float MIN_EXTENT = 1e-4f;
 // Bullet's continuous sweeps, which test a body's group and mask: a swept body skips the ground,
 // whose contacts push anything that went under its surface back out (GroundContact), so sweeping
 // a fast body across hundreds of height-field triangles buys nothing.
-constexpr int GROUP_SOLID = 1, GROUP_GROUND = 2;
+//
+// Loose pieces (moving boxes and hulls: debris, fragments) also skip one another. After a big
+// blast a few hundred of them fly as a cloud, and each one's sweep would otherwise test the
+// neighbours it flies with, twice a step. A piece that passes into another for a step is pushed
+// out by their contact; what must stop a piece is the ground, the standing parts and walls, and
+// what must stop a munition is anything, pieces included: other bodies still sweep against them.
+constexpr int GROUP_SOLID = 1, GROUP_GROUND = 2, GROUP_LOOSE = 4;
 constexpr int MASK_SWEPT_BODY = ~GROUP_GROUND;
+constexpr int MASK_LOOSE_BODY = ~(GROUP_GROUND | GROUP_LOOSE);
 
 inline float MaxAbs(Vec3 v) { return std::max({std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}); }
 inline Vec3 Abs(Vec3 v) { return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}; }

@@ -490,6 +490,10 @@ void PhysicsWorld::Impl::RebuildBody(BodyRec* b) {
     // Only shapes the ground meets by their corners may skip it in sweeps: a fast capsule (a
     // missile) still needs its sweep to hit the ground rather than pass through it.
     int group = b->solid ? GROUP_SOLID : 0, mask = !b->solid ? 0 : MeetsGroundByCorners(shape) ? MASK_SWEPT_BODY : -1;
+    if (b->solid && !kinematic && mask == MASK_SWEPT_BODY) {
+        group = GROUP_LOOSE;
+        mask = MASK_LOOSE_BODY;
+    }
     dyn.addRigidBody(body, group, mask);
     b->inWorld = true;
     // Gravity after adding, since adding gives the body the world's gravity.
