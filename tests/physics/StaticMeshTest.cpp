@@ -130,3 +130,52 @@ TEST_F(StaticMeshTest, ASlabMeshStopsRaysOnItsFacesAndFollowsADent) {
 
 }  // namespace
 }  // namespace ct::test
+
+namespace ct::test {
+namespace {
+
+// Overlap spheres against a frame (a flat square with a square hole, turned and moved) and the
+// terrain: a sphere meets the frame when it reaches its nearest corner, edge or face, and meets the
+// ground when it reaches its surface from above or below.
+TEST_F(StaticMeshTest, OverlapSpheresMeetTheNearestPartOfAMeshOrTheGround) {
+    // Outer square ±2, hole ±1, in the frame's own x-z plane.
+    auto frame = std::make_shared<Mesh>();
+    frame->vertices = {{-2, 0, -2}, {2, 0, -2}, {2, 0, 2}, {-2, 0, 2}, {-1, 0, -1}, {1, 0, -1}, {1, 0, 1}, {-1, 0, 1}};
+    frame->triangles = {0, 1, 5, 0, 5, 4, 1, 2, 6, 1, 6, 5, 2, 3, 7, 2, 7, 6, 3, 0, 4, 3, 4, 7};
+    GameObject* wall = StaticMesh(frame, {10, 20, 0});
+    wall->transform.SetRotation(Quat::Euler(0, 30, 0));
+    MakeTerrain(65, {64, 20, 64}, 0.25f, {-32, 0, -32});  // flat ground at y = 5
+    world->Step(DT);
+    // Points in the frame's own terms.
+    auto at = [&](Vec3 local) { return wall->transform.TransformPoint(local); };
+    struct Case {
+        const char* name;
+        Vec3 centre;
+        float radius;
+        bool frame, ground;
+    } cases[] = {
+        {"in the hole, short of its edge", at({0, 0, 0}), 0.9f, false, false},
+        {"in the hole, over its edge", at({0, 0, 0}), 1.1f, true, false},
+        {"over the face", at({1.5f, 0.5f, 0}), 0.45f, false, false},
+        {"onto the face", at({1.5f, 0.5f, 0}), 0.55f, true, false},
+        {"beyond the outer corner", at({2.3f, 0, 2.3f}), 0.4f, false, false},
+        {"onto the outer corner", at({2.3f, 0, 2.3f}), 0.45f, true, false},
+        {"over the ground", {0, 5.5f, 0}, 0.4f, false, false},
+        {"onto the ground", {0, 5.5f, 0}, 0.6f, false, true},
+        {"under the ground", {0, 2, 0}, 2.5f, false, false},
+        {"up through the ground", {0, 2, 0}, 3.1f, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool frameMet = false, groundMet = false;
+        for (Collider* col : Physics::OverlapSphere(*world, c.centre, c.radius)) {
+            frameMet = frameMet || col->gameObject() == wall;
+            groundMet = groundMet || col->gameObject()->name == "Ground";
+        }
+        EXPECT_EQ(frameMet, c.frame);
+        EXPECT_EQ(groundMet, c.ground);
+    }
+}
+
+}  // namespace
+}  // namespace ct::test

@@ -61,7 +61,52 @@ bool MayMeet(const DentableMeshShape::ConvexBox& b, const btVector3* tri) {
     return std::fabs(n.dot(q[0])) <= b.half.dot(n.absolute());
 }
 
+// The squared distance from p to the triangle (a, b, c): the closest point found by the region
+// the point lies in, over the corners, the edges and the face.
+float SquaredDistanceToTriangle(const btVector3& p, const btVector3& a, const btVector3& b, const btVector3& c) {
+    btVector3 ab = b - a, ac = c - a, ap = p - a;
+    float d1 = ab.dot(ap), d2 = ac.dot(ap);
+    if (d1 <= 0 && d2 <= 0) return ap.length2();
+    btVector3 bp = p - b;
+    float d3 = ab.dot(bp), d4 = ac.dot(bp);
+    if (d3 >= 0 && d4 <= d3) return bp.length2();
+    float vc = d1 * d4 - d3 * d2;
+    if (vc <= 0 && d1 >= 0 && d3 <= 0) return (p - (a + ab * (d1 / (d1 - d3)))).length2();
+    btVector3 cp = p - c;
+    float d5 = ab.dot(cp), d6 = ac.dot(cp);
+    if (d6 >= 0 && d5 <= d6) return cp.length2();
+    float vb = d5 * d2 - d1 * d6;
+    if (vb <= 0 && d2 >= 0 && d6 <= 0) return (p - (a + ac * (d2 / (d2 - d6)))).length2();
+    float va = d3 * d6 - d5 * d4;
+    if (va <= 0 && d4 - d3 >= 0 && d5 - d6 >= 0) return (p - (b + (c - b) * ((d4 - d3) / ((d4 - d3) + (d5 - d6))))).length2();
+    float sum = va + vb + vc;
+    if (!(std::fabs(sum) > 1e-30f)) return std::min({ap.length2(), bp.length2(), cp.length2()});  // a degenerate triangle
+    return (p - (a + ab * (vb / sum) + ac * (vc / sum))).length2();
+}
+
 }  // namespace
+
+bool DentableMeshShape::AnyTriangleWithin(const btVector3& centre, float radius) const {
+    const float lo[3] = {centre.x() - radius, centre.y() - radius, centre.z() - radius};
+    const float hi[3] = {centre.x() + radius, centre.y() + radius, centre.z() + radius};
+    const float r2 = radius * radius;
+    bool found = false;
+    Walk(lo, hi, [&](const Node& n) {
+        if (found) return false;
+        if (n.right >= 0) return true;
+        for (uint32_t s = leafTriStart_[static_cast<size_t>(n.leaf)]; s < leafTriStart_[static_cast<size_t>(n.leaf) + 1] && !found; ++s) {
+            uint32_t t = leafTris_[s];
+            btVector3 v[3];
+            for (int c = 0; c < 3; ++c) {
+                const float* p = verts_ + 3 * idx_[3 * t + c];
+                v[c].setValue(p[0], p[1], p[2]);
+            }
+            found = SquaredDistanceToTriangle(centre, v[0], v[1], v[2]) <= r2;
+        }
+        return false;
+    });
+    return found;
+}
 
 thread_local const DentableMeshShape::ConvexBox* DentableMeshShape::active_ = nullptr;
 

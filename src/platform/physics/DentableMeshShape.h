@@ -49,6 +49,10 @@ public:
         const ConvexBox* previous_;
     };
 
+    // Whether a triangle comes within `radius` of `centre` (the mesh's frame): an overlap query
+    // needs one such triangle, where a contact test would measure every triangle under the box.
+    bool AnyTriangleWithin(const btVector3& centre, float radius) const;
+
     void processAllTriangles(btTriangleCallback* callback, const btVector3& aabbMin, const btVector3& aabbMax) const override;
     void getAabb(const btTransform& t, btVector3& aabbMin, btVector3& aabbMax) const override;
     // The vertices come scaled; the scaling is only kept to be reported.

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <unordered_map>
 
+#include "DentableMeshShape.h"
 #include "PhysicsImpl.h"
 
 namespace ct {
@@ -169,9 +170,20 @@ std::vector<Collider*> Physics::OverlapSphere(World& w, Vec3 center, float radiu
                 case Collider::Kind::Sphere:
                 case Collider::Kind::Capsule: hit = Vec3::Distance(col->ClosestPoint(center), center) <= radius; break;
                 default: {
+                    btTransform at = I.ColliderWorld(cr);
+                    if (auto* tree = dynamic_cast<const DentableMeshShape*>(cr->shape.get())) {
+                        hit = tree->AnyTriangleWithin(at.invXform(c), radius);
+                        break;
+                    }
+                    // A sphere that holds the ground right under (or over) its centre overlaps
+                    // it, whatever the other triangles under its box do.
+                    if (cr->terrain && cr->obj && I.SphereHoldsTerrain(cr, c, radius)) {
+                        hit = true;
+                        break;
+                    }
                     btCollisionObject tmp;
                     tmp.setCollisionShape(cr->shape.get());
-                    tmp.setWorldTransform(I.ColliderWorld(cr));
+                    tmp.setWorldTransform(at);
                     AnyContact ac;
                     I.dyn.contactPairTest(&probe, &tmp, ac);
                     hit = ac.hit;

@@ -153,6 +153,8 @@ struct PhysicsWorld::Impl {
     // Contacts.
     static void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& d, const btDispatcherInfo& info);
     bool SphereCrossesTerrain(const ColRec* sphere, const ColRec* terrain, btVector3& surfacePoint, float& depth) const;
+    // Whether the ground's surface right under or over `centre` lies within `radius` of it.
+    bool SphereHoldsTerrain(const ColRec* terrain, const btVector3& centre, float radius) const;
     ColRec* ColliderAt(const btCollisionObject* o, const btVector3& point) const;
     void CollectAndDeliver();
 

@@ -92,6 +92,16 @@ const bool groundRuleInstalled = [] {
 }();
 }  // namespace
 
+bool PhysicsWorld::Impl::SphereHoldsTerrain(const ColRec* terrain, const btVector3& c, float radius) const {
+    GroundGrid g;
+    int i, j;
+    float fu, fv;
+    if (!terrain->obj || !g.Init(terrain->obj.get()) || !g.Cell(c.x(), c.z(), i, j, fu, fv)) return false;
+    // However the cell is split into triangles, the surface over the centre lies between these.
+    auto [low, high] = std::minmax({g.At(i, j), g.At(i + 1, j), g.At(i, j + 1), g.At(i + 1, j + 1)});
+    return low >= c.y() - radius && high <= c.y() + radius;
+}
+
 bool PhysicsWorld::Impl::SphereCrossesTerrain(const ColRec* sphere, const ColRec* terrain, btVector3& surfacePoint,
                                               float& depth) const {
     GroundGrid g;
