@@ -3,7 +3,9 @@
 #include <cmath>
 
 #include "PhysicsFixture.h"
+#include "content/MeshLibrary.h"
 #include "game/world/MeshDeformer.h"
+#include "platform/physics/BoxCells.h"
 
 namespace ct::test {
 namespace {
@@ -175,6 +177,135 @@ TEST_F(StaticMeshTest, OverlapSpheresMeetTheNearestPartOfAMeshOrTheGround) {
         EXPECT_EQ(frameMet, c.frame);
         EXPECT_EQ(groundMet, c.ground);
     }
+}
+
+}  // namespace
+}  // namespace ct::test
+
+
+namespace ct::test {
+namespace {
+
+std::shared_ptr<Mesh> TownMesh(const std::string& name) {
+    for (auto& g : content::MeshLibrary(1).All())
+        if (g.name == name) return g.mesh;
+    return nullptr;
+}
+
+// The town's walls are solids of boxes; their boxes fill exactly the wall less its openings.
+// Round or open meshes, or a wall with one corner moved, are not.
+TEST(SolidOfBoxes, TheTownsWallsAreTakenApartIntoTheirBoxes) {
+    struct Case {
+        const char* mesh;
+        bool boxes;
+        float volume;  // of the solid, when it is one
+    } cases[] = {
+        {"wall_window", true, 4 * 3 * 0.2f - 1.2f * 1.2f * 0.2f},
+        {"wall_windows2", true, 4 * 3 * 0.2f - 2 * 1.2f * 1.2f * 0.2f},
+        {"wall_door", true, 4 * 3 * 0.2f - 1.0f * 2.1f * 0.2f},
+        {"floor_slab", true, 4.2f * 0.2f * 4.2f},
+        {"roof_gable", false, 0},  // sloped
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mesh);
+        auto m = TownMesh(c.mesh);
+        ASSERT_NE(m, nullptr);
+        std::vector<CellBox> boxes;
+        ASSERT_EQ(SolidOfBoxes(*m, {1, 1, 1}, boxes), c.boxes);
+        float volume = 0;
+        for (const CellBox& b : boxes) volume += 8 * b.half.x * b.half.y * b.half.z;
+        EXPECT_NEAR(volume, c.volume, 1e-3f);
+        if (c.boxes) {
+            EXPECT_LE(boxes.size(), 8u) << "cells merged into few boxes";
+        }
+    }
+    std::vector<CellBox> boxes;
+    EXPECT_FALSE(SolidOfBoxes(*Mesh::Sphere(1, 12, 8), {1, 1, 1}, boxes));
+    EXPECT_FALSE(SolidOfBoxes(*Mesh::Plane(4, 4), {1, 1, 1}, boxes));
+    auto dented = std::make_shared<Mesh>(*TownMesh("wall_window"));
+    dented->vertices[5].z += 0.05f;
+    EXPECT_FALSE(SolidOfBoxes(*dented, {1, 1, 1}, boxes));
+    // An open wall: one face left out.
+    auto open = std::make_shared<Mesh>(*TownMesh("wall_window"));
+    open->triangles.resize(open->triangles.size() - 6);
+    EXPECT_FALSE(SolidOfBoxes(*open, {1, 1, 1}, boxes));
+}
+
+// A wall with a window, standing turned and scaled: rays stop on its faces and pass through the
+// window, a box dropped on it rests on its top, and once its mesh is dented the rays find the dent.
+TEST_F(StaticMeshTest, AWallWithAWindowIsMetAsItsSolidBeforeAndAfterADent) {
+    auto mesh = std::make_shared<Mesh>(*TownMesh("wall_window"));  // x ±2, y 0..3, z ±0.1; window x ±0.6, y 0.9..2.1
+    GameObject* wall = StaticMesh(mesh, {10, 0, 0}, {1, 1.5f, 1});  // 4.5 m tall, window y 1.35..3.15
+    wall->transform.SetRotation(Quat::Euler(0, 90, 0));  // its faces now look along ±x
+    world->Step(DT);
+    struct Ray1 {
+        const char* name;
+        Vec3 from, dir;
+        float hitAt;  // < 0: passes
+    } rays[] = {
+        {"at the face", {0, 1, 0}, {1, 0, 0}, 9.9f},
+        {"through the window", {0, 2.2f, 0}, {1, 0, 0}, -1},
+        {"beside the window", {0, 2.2f, 1.0f}, {1, 0, 0}, 9.9f},
+        {"from behind", {20, 4, -1.5f}, {-1, 0, 0}, 9.9f},
+        {"down onto the top", {10, 10, 1.5f}, {0, -1, 0}, 10 - 4.5f},
+        {"up from the window into the lintel", {10, 2, 0}, {0, 1, 0}, 3.15f - 2},
+        {"down from the window onto the sill", {10, 2, 0}, {0, -1, 0}, 2 - 1.35f},
+        {"beside the wall", {0, 1, 2.1f}, {1, 0, 0}, -1},
+    };
+    auto check = [&](const char* when) {
+        for (const Ray1& r : rays) {
+            SCOPED_TRACE(std::string(when) + ": " + r.name);
+            RaycastHit hit;
+            bool got = Physics::Raycast(*world, r.from, r.dir, hit, 100);
+            EXPECT_EQ(got, r.hitAt >= 0);
+            if (got && r.hitAt >= 0) {
+                EXPECT_NEAR(hit.distance, r.hitAt, 0.01f);
+            }
+        }
+    };
+    check("as built");
+    Rigidbody* box = DynamicBox({10, 5.2f, -1.4f}, {0.4f, 0.4f, 0.4f});
+    Run(2);
+    EXPECT_NEAR(box->transform().position().y, 4.7f, 0.02f) << "rests on the top";
+    // A dent pushes the top corners at one end down by half a metre.
+    std::vector<uint32_t> moved;
+    std::vector<Vec3> to = mesh->vertices;
+    for (uint32_t i = 0; i < mesh->vertices.size(); ++i)
+        if (mesh->vertices[i].y > 2.99f && mesh->vertices[i].x > 1.99f) {
+            moved.push_back(i);
+            to[i].y -= 0.5f;
+        }
+    ASSERT_FALSE(moved.empty());
+    mesh->MoveVertices(moved, to);
+    wall->GetComponent<MeshCollider>()->SetSharedMesh(mesh);
+    world->Step(DT);
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast(*world, Vec3{10, 10, -2}, Vec3{0, -1, 0}, hit, 100));
+    EXPECT_NEAR(hit.point.y, 3.75f, 0.01f) << "the dented corner";
+    check("after the dent");
+}
+
+}  // namespace
+}  // namespace ct::test
+
+namespace ct::test {
+namespace {
+
+// A box asleep on a wall's top comes down with the top when a dent lowers it, though the dent
+// turns the wall from its boxes into a triangle mesh.
+TEST_F(StaticMeshTest, ABodyAsleepOnAWallFollowsADentOfItsTop) {
+    auto mesh = std::make_shared<Mesh>(*TownMesh("wall_window"));
+    GameObject* wall = StaticMesh(mesh, {0, 0, 0});
+    auto* dent = wall->AddComponent<MeshDeformer>();
+    Rigidbody* box = DynamicBox({1.3f, 3.3f, 0}, {0.4f, 0.4f, 0.1f});
+    Run(3);
+    ASSERT_TRUE(box->IsSleeping());
+    ASSERT_NEAR(box->transform().position().y, 3.2f, 0.02f);
+    // The top between x = 0.6 and 2 comes down level: both its ends are 0.707 from the impact.
+    dent->MakeCrater({1.3f, 3, 0}, 1.5f, 0.6f);
+    float drop = 0.6f * (1 - std::sqrt(0.7f * 0.7f + 0.1f * 0.1f) / 1.5f);
+    Run(2);
+    EXPECT_NEAR(box->transform().position().y, 3.2f - drop, 0.03f);
 }
 
 }  // namespace

@@ -37,6 +37,9 @@ struct ColRec {
     bool trigger = false;
     bool terrain = false;
     std::unique_ptr<btCollisionObject> obj;  // own object: static solids, triggers, terrains
+    // The boxes of a mesh met as the solid of boxes it bounds; `shape` is their compound. Held
+    // before it, so that the compound goes first.
+    std::vector<std::unique_ptr<btBoxShape>> cellBoxes;
     std::unique_ptr<btCollisionShape> shape;
     std::vector<btVector3> hullPoints;
     bool flatHull = false;         // a flat mesh given a little thickness

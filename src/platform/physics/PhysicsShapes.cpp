@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "BoxCells.h"
 #include "DentableMeshShape.h"
 #include "GroundContact.h"
 #include "PhysicsImpl.h"
@@ -261,6 +262,7 @@ void PhysicsWorld::Impl::BuildShape(ColRec* r, bool forDynamic) {
     Collider* c = r->c;
     if (c->kind() == Collider::Kind::Mesh && RefitMesh(r, forDynamic)) return;
     r->shape.reset();
+    r->cellBoxes.clear();
     r->flatHull = false;
     r->hullPoints.clear();
     r->meshVerts.clear();
@@ -324,6 +326,21 @@ void PhysicsWorld::Impl::BuildShape(ColRec* r, bool forDynamic) {
                 hull->setMargin(mc->convex || forDynamic ? 0.005f : 0.0005f);
                 hull->FindFacets();
                 r->shape.reset(hull);
+            } else if (std::vector<CellBox> cells; SolidOfBoxes(*m, S, cells)) {
+                // A still wall with openings (or a slab with a parapet) is met as the boxes it is
+                // made of: a body near it is tested against the two or three boxes it comes near,
+                // each a solid that keeps its contacts from step to step, instead of against a
+                // dozen triangles found afresh each step, and a body pushed into it is pushed out
+                // of a solid rather than a sheet. A dent rebuilds it as a triangle mesh.
+                auto* compound = new btCompoundShape(true, static_cast<int>(cells.size()));
+                for (const CellBox& cell : cells) {
+                    auto box = std::make_unique<btBoxShape>(ToBt(cell.half));
+                    // Corners as sharp as the mesh's: rays stop on its faces.
+                    box->setMargin(std::min(0.002f, std::min({cell.half.x, cell.half.y, cell.half.z}) * 0.5f));
+                    compound->addChildShape(btTransform(btQuaternion::getIdentity(), ToBt(cell.centre)), box.get());
+                    r->cellBoxes.push_back(std::move(box));
+                }
+                r->shape.reset(compound);
             } else {
                 size_t nv = m->vertices.size();
                 std::vector<int> idx;

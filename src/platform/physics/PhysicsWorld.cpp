@@ -226,9 +226,15 @@ void PhysicsWorld::RebuildCollider(Collider* c) {
         r->body->dirty = true;
         I.RebuildBody(r->body);
     } else {
+        // Bodies asleep against the old shape wake to meet the new one (a wall met as its boxes
+        // until a dent makes it a triangle mesh has lost part of its top).
+        btVector3 mn(0, 0, 0), mx(0, 0, 0);
+        bool had = r->obj && r->inWorld && r->shape;
+        if (had) r->obj->getCollisionShape()->getAabb(r->obj->getWorldTransform(), mn, mx);
         I.RemoveOwnObject(r);
         I.BuildShape(r, false);
         I.AddOwnObject(r);
+        if (had && !r->trigger) WakeBodiesIn(FromBt(mn), FromBt(mx));
     }
     ++I.serial;
 }
