@@ -310,3 +310,33 @@ TEST_F(StaticMeshTest, ABodyAsleepOnAWallFollowsADentOfItsTop) {
 
 }  // namespace
 }  // namespace ct::test
+
+namespace ct::test {
+namespace {
+
+// Overlap spheres against a wall met as its boxes: in the window short of its edges, or short of
+// the face, they miss it.
+TEST_F(StaticMeshTest, OverlapSpheresMeetAWallWithAWindowByItsSolid) {
+    GameObject* wall = StaticMesh(TownMesh("wall_window"), {0, 0, 0});  // window x ±0.6, y 0.9..2.1
+    wall->transform.SetRotation(Quat::Euler(0, 30, 0));
+    world->Step(DT);
+    auto at = [&](Vec3 local) { return wall->transform.TransformPoint(local); };
+    struct Case {
+        Vec3 centre;
+        float radius;
+        bool met;
+    } cases[] = {
+        {at({0, 1.5f, 0}), 0.55f, false}, {at({0, 1.5f, 0}), 0.65f, true},   // in the window
+        {at({1.3f, 1.5f, 0.4f}), 0.25f, false}, {at({1.3f, 1.5f, 0.4f}), 0.35f, true},  // off the face
+        {at({2.3f, 3.3f, 0}), 0.4f, false}, {at({2.3f, 3.3f, 0}), 0.45f, true},  // off the top corner
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.radius);
+        bool met = false;
+        for (Collider* col : Physics::OverlapSphere(*world, c.centre, c.radius)) met = met || col->gameObject() == wall;
+        EXPECT_EQ(met, c.met);
+    }
+}
+
+}  // namespace
+}  // namespace ct::test

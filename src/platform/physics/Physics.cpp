@@ -175,6 +175,20 @@ std::vector<Collider*> Physics::OverlapSphere(World& w, Vec3 center, float radiu
                         hit = tree->AnyTriangleWithin(at.invXform(c), radius);
                         break;
                     }
+                    if (!cr->cellBoxes.empty()) {
+                        // A wall met as its boxes: the nearest point of each box, in the wall's frame.
+                        auto* compound = static_cast<const btCompoundShape*>(cr->shape.get());
+                        btVector3 local = at.invXform(c);
+                        hit = false;
+                        for (int i = 0; i < compound->getNumChildShapes() && !hit; ++i) {
+                            btVector3 d = local - compound->getChildTransform(i).getOrigin();
+                            btVector3 half = static_cast<const btBoxShape*>(compound->getChildShape(i))->getHalfExtentsWithMargin();
+                            btVector3 out(std::max(std::fabs(d.x()) - half.x(), 0.0f), std::max(std::fabs(d.y()) - half.y(), 0.0f),
+                                          std::max(std::fabs(d.z()) - half.z(), 0.0f));
+                            hit = out.length2() <= radius * radius;
+                        }
+                        break;
+                    }
                     // A sphere that holds the ground right under (or over) its centre overlaps
                     // it, whatever the other triangles under its box do.
                     if (cr->terrain && cr->obj && I.SphereHoldsTerrain(cr, c, radius)) {

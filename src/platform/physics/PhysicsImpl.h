@@ -155,6 +155,10 @@ struct PhysicsWorld::Impl {
 
     // Contacts.
     static void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& d, const btDispatcherInfo& info);
+    // Wakes the dynamic bodies whose boxes meet the world box and drops their contact points with
+    // `surface` (a collision object whose shape was rewritten there), or all their points when it
+    // is null.
+    void WakeBodiesOn(const btVector3& min, const btVector3& max, btCollisionObject* surface);
     bool SphereCrossesTerrain(const ColRec* sphere, const ColRec* terrain, btVector3& surfacePoint, float& depth) const;
     // Whether the ground's surface right under or over `centre` lies within `radius` of it.
     bool SphereHoldsTerrain(const ColRec* terrain, const btVector3& centre, float radius) const;

@@ -177,7 +177,7 @@ bool PhysicsWorld::Impl::RefitOwnMesh(ColRec* r) {
     if (r->refitMoved) {
         btVector3 mn, mx;
         btTransformAabb(ToBt(r->refitMin), ToBt(r->refitMax), 0.05f, r->obj->getWorldTransform(), mn, mx);
-        service.WakeBodiesIn(FromBt(mn), FromBt(mx));
+        WakeBodiesOn(mn, mx, r->obj.get());
     }
     return true;
 }
@@ -538,7 +538,7 @@ void PhysicsWorld::Impl::OnTerrainWrite(ColRec* r, const TerrainRect& rect) {
     float cx = s.x / static_cast<float>(R - 1), cz = s.z / static_cast<float>(R - 1);
     Vec3 mn{p.x + (rect.x - 1) * cx, p.y + r->minH * s.y - 1, p.z + (rect.y - 1) * cz};
     Vec3 mx{p.x + (rect.x + rect.width) * cx, p.y + r->maxH * s.y + 1, p.z + (rect.y + rect.height) * cz};
-    service.WakeBodiesIn(mn, mx);
+    WakeBodiesOn(ToBt(mn), ToBt(mx), r->obj.get());
 }
 
 }  // namespace ct

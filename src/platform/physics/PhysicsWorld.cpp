@@ -234,12 +234,14 @@ void PhysicsWorld::RebuildCollider(Collider* c) {
         I.RemoveOwnObject(r);
         I.BuildShape(r, false);
         I.AddOwnObject(r);
-        if (had && !r->trigger) WakeBodiesIn(FromBt(mn), FromBt(mx));
+        if (had && !r->trigger) I.WakeBodiesOn(mn, mx, r->obj.get());
     }
     ++I.serial;
 }
 
-void PhysicsWorld::WakeBodiesIn(Vec3 min, Vec3 max) {
+void PhysicsWorld::WakeBodiesIn(Vec3 min, Vec3 max) { impl_->WakeBodiesOn(ToBt(min), ToBt(max), nullptr); }
+
+void PhysicsWorld::Impl::WakeBodiesOn(const btVector3& min, const btVector3& max, btCollisionObject* surface) {
     struct CB : btBroadphaseAabbCallback {
         std::vector<btCollisionObject*> found;
         bool process(const btBroadphaseProxy* p) override {
@@ -248,13 +250,22 @@ void PhysicsWorld::WakeBodiesIn(Vec3 min, Vec3 max) {
             return true;
         }
     } cb;
-    impl_->broadphase.aabbTest(ToBt(min), ToBt(max), cb);
+    broadphase.aabbTest(min, max, cb);
+    btOverlappingPairCache& pairs = *broadphase.getOverlappingPairCache();
     for (btCollisionObject* o : cb.found) {
-        // Kinematic bodies do not fall; waking them would only keep their pairs examined.
-        if (!o->isKinematicObject()) o->activate(true);
+        // Kinematic bodies do not fall: waking them would only keep their pairs examined, and no
+        // contact point holds them up.
+        if (o->isKinematicObject()) continue;
+        o->activate(true);
         // Contact points are kept while the two objects do not move against each other, so points
-        // on a surface that was just rewritten would hold the body up: drop them.
-        impl_->broadphase.getOverlappingPairCache()->cleanProxyFromPairs(o->getBroadphaseHandle(), &impl_->dispatcher);
+        // on a surface that was just rewritten would hold the body up: drop them. Only the pair
+        // with that surface, when it is known: finding the others means walking every pair.
+        if (surface && surface->getBroadphaseHandle()) {
+            if (btBroadphasePair* pair = pairs.findPair(o->getBroadphaseHandle(), surface->getBroadphaseHandle()))
+                pairs.cleanOverlappingPair(*pair, &dispatcher);
+        } else if (!surface) {
+            pairs.cleanProxyFromPairs(o->getBroadphaseHandle(), &dispatcher);
+        }
     }
 }
 
