@@ -1,4 +1,5 @@
 // Dates and times over the system's time-zone database, with "now" set by the test.
+#include <chrono>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -152,9 +153,14 @@ TEST(Clock, LocalTimeFollowsTheSystemOrTheChosenZone) {
 
 TEST(Clock, RealNowIsTheSystemClock) {
     auto w = QuietWorld();
-    std::time_t before = std::time(nullptr);
+    // The precise system clock on both sides: time() reads a coarser clock that can still show the
+    // last second when the precise one has passed into the next.
+    auto seconds = [] {
+        return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    };
+    int64_t before = seconds();
     DateTime now = w->GetService<Clock>().UtcNow();
-    std::time_t after = std::time(nullptr);
+    int64_t after = seconds();
     int64_t secs = (now.ticks - At(1970, 1, 1).ticks) / DateTime::TICKS_PER_SECOND;
     EXPECT_GE(secs, before);
     EXPECT_LE(secs, after);
