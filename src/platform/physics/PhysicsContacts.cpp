@@ -49,7 +49,11 @@ Receivers ReceiversOf(Collider* c, uint8_t hook) {
 }  // namespace
 
 void PhysicsWorld::Impl::CollectAndDeliver() {
-    std::map<std::pair<uint64_t, uint64_t>, PairData> current;
+    // Every contact point of the step with its pair's key, sorted by key (each pair's points in
+    // the order the step left them): a few thousand points in a debris pile, gathered in one array
+    // reused from step to step rather than a tree of pairs each holding its own list.
+    std::vector<ContactRec>& all = contactScratch;
+    all.clear();
     int n = dispatcher.getNumManifolds();
     for (int i = 0; i < n; ++i) {
         btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
@@ -68,13 +72,10 @@ void PhysicsWorld::Impl::CollectAndDeliver() {
                 std::swap(ca, cb);
                 normalTowardsA = -normalTowardsA;
             }
-            PairData& d = current[{ca->order, cb->order}];
-            d.a = ca;
-            d.b = cb;
-            d.minDist = std::min(d.minDist, pt.getDistance());
-            d.points.push_back({point, normalTowardsA, pt.getDistance()});
+            all.push_back({{ca->order, cb->order}, ca, cb, {point, normalTowardsA, pt.getDistance()}});
         }
     }
+    std::stable_sort(all.begin(), all.end(), [](const ContactRec& x, const ContactRec& y) { return x.key < y.key; });
 
     struct Event {
         bool trigger;
@@ -83,16 +84,22 @@ void PhysicsWorld::Impl::CollectAndDeliver() {
         Vec3 velA, velB;
     };
     std::vector<Event> events;
-    std::set<std::pair<uint64_t, uint64_t>> now;
-    for (auto& [key, d] : current) {
+    // Pairs come in key order, so the pairs touching after this step are gathered sorted.
+    std::vector<std::pair<uint64_t, uint64_t>> now;
+    for (size_t i = 0, j; i < all.size(); i = j) {
+        float minDist = all[i].pt.dist;
+        for (j = i + 1; j < all.size() && all[j].key == all[i].key; ++j) minDist = std::min(minDist, all[j].pt.dist);
+        const ContactRec& d = all[i];
         bool trig = d.a->trigger || d.b->trigger;
-        if (touching.count(key)) {
-            now.insert(key);
+        if (std::binary_search(touching.begin(), touching.end(), d.key)) {
+            now.push_back(d.key);
             continue;
         }
-        if (d.minDist >= (trig ? 0.0f : COLLISION_ENTER_DISTANCE)) continue;
-        now.insert(key);
-        Event e{trig, d.a->ref, d.b->ref, d.points, {}, {}};
+        if (minDist >= (trig ? 0.0f : COLLISION_ENTER_DISTANCE)) continue;
+        now.push_back(d.key);
+        Event e{trig, d.a->ref, d.b->ref, {}, {}, {}};
+        e.points.reserve(j - i);
+        for (size_t k = i; k < j; ++k) e.points.push_back(all[k].pt);
         if (!trig) {
             if (d.a->body) e.velA = d.a->body->preStepVelocity;
             if (d.b->body) e.velB = d.b->body->preStepVelocity;

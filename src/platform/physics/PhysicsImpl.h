@@ -87,11 +87,15 @@ struct BodyRec {
 };
 
 struct PairData {
-    ColRec* a = nullptr;  // lower order
-    ColRec* b = nullptr;
-    float minDist = 1e30f;
     struct Pt { Vec3 point, normalTowardsA; float dist; };
-    std::vector<Pt> points;
+};
+
+// One contact point after a step, under its pair's key (the two colliders' orders, lower first).
+struct ContactRec {
+    std::pair<uint64_t, uint64_t> key;
+    ColRec* a;  // lower order
+    ColRec* b;
+    PairData::Pt pt;
 };
 
 class PairFilter : public btOverlapFilterCallback {
@@ -130,7 +134,8 @@ struct PhysicsWorld::Impl {
     uint64_t nextOrder = 1;
     uint64_t serial = 1, syncedSerial = 0;
     int64_t syncedFrame = -1;
-    std::set<std::pair<uint64_t, uint64_t>> touching;
+    std::vector<std::pair<uint64_t, uint64_t>> touching;  // sorted
+    std::vector<ContactRec> contactScratch;
 
     // Structure and sync.
     BodyRec* FindBody(Collider* c) const;
