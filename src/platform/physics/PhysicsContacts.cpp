@@ -80,7 +80,7 @@ void PhysicsWorld::Impl::CollectAndDeliver() {
     struct Event {
         bool trigger;
         Ref<Collider> a, b;
-        std::vector<PairData::Pt> points;
+        std::vector<StepPoint> points;
         Vec3 velA, velB;
     };
     std::vector<Event> events;

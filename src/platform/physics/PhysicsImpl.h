@@ -86,8 +86,10 @@ struct BodyRec {
     Vec3 preStepVelocity{};
 };
 
-struct PairData {
-    struct Pt { Vec3 point, normalTowardsA; float dist; };
+// A contact point as the step left it, its normal turned towards the lower-ordered collider.
+struct StepPoint {
+    Vec3 point, normalTowardsA;
+    float dist;
 };
 
 // One contact point after a step, under its pair's key (the two colliders' orders, lower first).
@@ -95,7 +97,7 @@ struct ContactRec {
     std::pair<uint64_t, uint64_t> key;
     ColRec* a;  // lower order
     ColRec* b;
-    PairData::Pt pt;
+    StepPoint pt;
 };
 
 class PairFilter : public btOverlapFilterCallback {

@@ -7,6 +7,7 @@
 // right under (or over) the sphere's centre lies inside the sphere, the pair touches, whatever the
 // other triangles do: the contact is written as one point and the triangles are not visited.
 #include <cmath>
+#include <tuple>
 
 #include "DentableMeshShape.h"
 #include "PhysicsImpl.h"
@@ -92,27 +93,31 @@ const bool groundRuleInstalled = [] {
 }();
 }  // namespace
 
-bool PhysicsWorld::Impl::SphereHoldsTerrain(const ColRec* terrain, const btVector3& c, float radius) const {
+namespace {
+// The lowest and highest the terrain's surface can be over (x, z): however the grid cell there is
+// split into triangles, the surface lies between its four corners. False off the grid.
+bool SurfaceSpan(const ColRec* terrain, float x, float z, float& low, float& high) {
     GroundGrid g;
     int i, j;
     float fu, fv;
-    if (!terrain->obj || !g.Init(terrain->obj.get()) || !g.Cell(c.x(), c.z(), i, j, fu, fv)) return false;
-    // However the cell is split into triangles, the surface over the centre lies between these.
-    auto [low, high] = std::minmax({g.At(i, j), g.At(i + 1, j), g.At(i, j + 1), g.At(i + 1, j + 1)});
-    return low >= c.y() - radius && high <= c.y() + radius;
+    if (!terrain->obj || !g.Init(terrain->obj.get()) || !g.Cell(x, z, i, j, fu, fv)) return false;
+    std::tie(low, high) = std::minmax({g.At(i, j), g.At(i + 1, j), g.At(i, j + 1), g.At(i + 1, j + 1)});
+    return true;
+}
+}  // namespace
+
+bool PhysicsWorld::Impl::SphereHoldsTerrain(const ColRec* terrain, const btVector3& c, float radius) const {
+    float low, high;
+    return SurfaceSpan(terrain, c.x(), c.z(), low, high) && low >= c.y() - radius && high <= c.y() + radius;
 }
 
 bool PhysicsWorld::Impl::SphereCrossesTerrain(const ColRec* sphere, const ColRec* terrain, btVector3& surfacePoint,
                                               float& depth) const {
-    GroundGrid g;
-    if (!terrain->obj || !sphere->obj || !g.Init(terrain->obj.get())) return false;
+    if (!sphere->obj) return false;
     float radius = static_cast<const btSphereShape*>(sphere->shape.get())->getRadius();
     btVector3 c = sphere->obj->getWorldTransform().getOrigin();
-    int i, j;
-    float fu, fv;
-    if (!g.Cell(c.x(), c.z(), i, j, fu, fv)) return false;
-    // However the cell is split into triangles, the surface over the centre lies between these.
-    auto [low, high] = std::minmax({g.At(i, j), g.At(i + 1, j), g.At(i, j + 1), g.At(i + 1, j + 1)});
+    float low, high;
+    if (!SurfaceSpan(terrain, c.x(), c.z(), low, high)) return false;
     float reach = radius * 0.99f;
     if (low < c.y() - reach || high > c.y() + reach) return false;
     float y = (low + high) * 0.5f;

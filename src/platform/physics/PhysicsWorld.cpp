@@ -260,11 +260,11 @@ void PhysicsWorld::Impl::WakeBodiesOn(const btVector3& min, const btVector3& max
         // Contact points are kept while the two objects do not move against each other, so points
         // on a surface that was just rewritten would hold the body up: drop them. Only the pair
         // with that surface, when it is known: finding the others means walking every pair.
-        if (surface && surface->getBroadphaseHandle()) {
+        if (!surface) {
+            pairs.cleanProxyFromPairs(o->getBroadphaseHandle(), &dispatcher);
+        } else if (surface->getBroadphaseHandle()) {
             if (btBroadphasePair* pair = pairs.findPair(o->getBroadphaseHandle(), surface->getBroadphaseHandle()))
                 pairs.cleanOverlappingPair(*pair, &dispatcher);
-        } else if (!surface) {
-            pairs.cleanProxyFromPairs(o->getBroadphaseHandle(), &dispatcher);
         }
     }
 }
