@@ -111,6 +111,8 @@ void PhysicsWorld::AddBody(Rigidbody* rb) {
     Impl& I = *impl_;
     auto rec = std::make_unique<BodyRec>();
     rec->rb = rb;
+    rec->owner = rb->gameObject();
+    ++I.bodyOwners[rec->owner];
     rec->ref = Ref<Rigidbody>(rb);
     rec->order = I.nextOrder++;
     rec->slot = I.bodies.size();
@@ -152,6 +154,7 @@ void PhysicsWorld::Impl::DestroyBody(BodyRec* rec) {
             }
         }
     if (rec->rb) rec->rb->backend = nullptr;
+    if (auto it = bodyOwners.find(rec->owner); it != bodyOwners.end() && --it->second == 0) bodyOwners.erase(it);
     size_t slot = rec->slot;
     std::swap(bodies[slot], bodies.back());
     bodies[slot]->slot = slot;
@@ -185,7 +188,8 @@ void PhysicsWorld::AddCollider(Collider* c) {
     } else {
         I.AddOwnObject(r);
     }
-    I.structureDirty = true;
+    // Its body was found above; the other colliders' bodies are unchanged, so the pass that finds
+    // every collider's body again is not needed.
     ++I.serial;
 }
 
@@ -211,7 +215,6 @@ void PhysicsWorld::Impl::DestroyCollider(ColRec* rec) {
     std::swap(colliders[slot], colliders.back());
     colliders[slot]->slot = slot;
     colliders.pop_back();
-    structureDirty = true;
     ++serial;
 }
 
