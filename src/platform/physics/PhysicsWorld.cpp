@@ -144,11 +144,13 @@ void PhysicsWorld::RemoveBody(Rigidbody* rb) {
 void PhysicsWorld::Impl::DestroyBody(BodyRec* rec) {
     RemoveBodyFromWorld(rec);
     rec->children.clear();
-    // Its colliders stay in the world as static ones (until a body above them takes them again).
+    // Its colliders stay in the world as static ones (until a body above them takes them again),
+    // unless they are being removed with their object: a debris piece leaves with its body, and
+    // building its static shape only to remove it next would cost more than the removal itself.
     for (auto& c : colliders)
         if (c->body == rec) {
             c->body = nullptr;
-            if (!c->trigger) {
+            if (!c->trigger && !(c->c && c->c->gameObject()->IsDestroying())) {
                 BuildShape(c.get(), false);
                 AddOwnObject(c.get());
             }
