@@ -332,5 +332,32 @@ TEST_F(PhysicsTest, CollidersOfARemovedBodyStayAsStaticOnes) {
     EXPECT_TRUE(Physics::Raycast(*world, Ray{{0, 5, 0}, {0, -1, 0}}, hit));
 }
 
+TEST_F(PhysicsTest, AnObjectRemovedWithItsBodyLeavesNoColliderBehind) {
+    // A slab body with a second collider on a child, and a box resting on it, over a floor.
+    GameObject* floor = StaticBox({0, -0.5f, 0}, {20, 1, 20}, "Floor");
+    Rigidbody* slab = DynamicBox({0, 1, 0}, {4, 0.5f, 4}, 1, "Slab");
+    slab->isKinematic = true;
+    GameObject* lip = world->CreateGameObject("Lip", &slab->transform());
+    lip->transform.SetLocalPosition({1.5f, 0.5f, 0});
+    lip->AddComponent<BoxCollider>()->size = {0.5f, 0.5f, 0.5f};
+    Rigidbody* box = DynamicBox({-1, 2, 0}, {0.5f, 0.5f, 0.5f});
+    Run(1);
+    EXPECT_NEAR(box->transform().position().y, 1.5f, 0.05f);
+    PhysicsWorld::Counts before = world->GetService<PhysicsWorld>().counts();
+    world->Destroy(slab->gameObject());
+    world->Step(DT);
+    PhysicsWorld::Counts after = world->GetService<PhysicsWorld>().counts();
+    EXPECT_EQ(after.bodies, before.bodies - 1);
+    EXPECT_EQ(after.colliders, before.colliders - 2);
+    // Neither collider stays behind as a static one: rays meet the floor.
+    RaycastHit hit;
+    for (Vec3 at : {Vec3{0, 5, 1}, Vec3{1.5f, 5, 0}}) {
+        ASSERT_TRUE(Physics::Raycast(*world, Ray{at, {0, -1, 0}}, hit));
+        EXPECT_EQ(hit.collider->gameObject(), floor);
+    }
+    Run(1);
+    EXPECT_NEAR(box->transform().position().y, 0.25f, 0.05f);
+}
+
 }  // namespace
 }  // namespace ct::test

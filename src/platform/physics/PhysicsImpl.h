@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -67,6 +68,7 @@ struct ColRec {
 
 struct BodyRec {
     Rigidbody* rb = nullptr;
+    const GameObject* owner = nullptr;  // the object the body sits on, its key in Impl::bodyOwners
     Ref<Rigidbody> ref;
     uint64_t order = 0;
     size_t slot = 0;
@@ -129,6 +131,9 @@ struct PhysicsWorld::Impl {
 
     std::vector<std::unique_ptr<ColRec>> colliders;
     std::vector<std::unique_ptr<BodyRec>> bodies;
+    // How many bodies sit on each object: finding a collider's body looks at the components only of
+    // the ancestors that carry one, most colliders in a town having none.
+    std::unordered_map<const GameObject*, int> bodyOwners;
     std::unordered_set<uint64_t> ignored;  // keys of pairs of collider handles
     Vec3 gravity{0, -9.81f, 0};
     bool queriesHitTriggers = true;

@@ -1,6 +1,7 @@
 // Bullet shapes and collision objects built from collider components, and the bodies that hold them.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "BoxCells.h"
 #include "DentableMeshShape.h"
@@ -11,10 +12,12 @@
 namespace ct {
 
 BodyRec* PhysicsWorld::Impl::FindBody(Collider* c) const {
-    for (const Transform* t = &c->transform(); t; t = t->parent())
+    for (const Transform* t = &c->transform(); t; t = t->parent()) {
+        if (!bodyOwners.contains(t->gameObject())) continue;
         for (const auto& comp : t->gameObject()->components())
             if (auto* rb = dynamic_cast<Rigidbody*>(comp.get()))
                 if (rb->backend) return static_cast<BodyRec*>(rb->backend);
+    }
     return nullptr;
 }
 
@@ -91,7 +94,8 @@ bool PhysicsWorld::Impl::SignatureChanged(ColRec* r) {
     }
     s[8] = c->isTrigger ? 1.0f : 0.0f;
     ver ^= c->shapeVersion() << 20;
-    bool changed = s != r->sig || ptr != r->sigPtr || ver != r->sigVersion;
+    // Bitwise: an unchanged field must read as unchanged even when it holds a NaN.
+    bool changed = std::memcmp(s.data(), r->sig.data(), sizeof(s)) != 0 || ptr != r->sigPtr || ver != r->sigVersion;
     r->sig = s;
     r->sigPtr = ptr;
     r->sigVersion = ver;

@@ -111,6 +111,8 @@ void PhysicsWorld::AddBody(Rigidbody* rb) {
     Impl& I = *impl_;
     auto rec = std::make_unique<BodyRec>();
     rec->rb = rb;
+    rec->owner = rb->gameObject();
+    ++I.bodyOwners[rec->owner];
     rec->ref = Ref<Rigidbody>(rb);
     rec->order = I.nextOrder++;
     rec->slot = I.bodies.size();
@@ -142,16 +144,19 @@ void PhysicsWorld::RemoveBody(Rigidbody* rb) {
 void PhysicsWorld::Impl::DestroyBody(BodyRec* rec) {
     RemoveBodyFromWorld(rec);
     rec->children.clear();
-    // Its colliders stay in the world as static ones (until a body above them takes them again).
+    // Its colliders stay in the world as static ones (until a body above them takes them again),
+    // unless they are being removed with their object: a debris piece leaves with its body, and
+    // building its static shape only to remove it next would cost more than the removal itself.
     for (auto& c : colliders)
         if (c->body == rec) {
             c->body = nullptr;
-            if (!c->trigger) {
+            if (!c->trigger && !(c->c && c->c->gameObject()->IsDestroying())) {
                 BuildShape(c.get(), false);
                 AddOwnObject(c.get());
             }
         }
     if (rec->rb) rec->rb->backend = nullptr;
+    if (auto it = bodyOwners.find(rec->owner); it != bodyOwners.end() && --it->second == 0) bodyOwners.erase(it);
     size_t slot = rec->slot;
     std::swap(bodies[slot], bodies.back());
     bodies[slot]->slot = slot;
@@ -185,7 +190,8 @@ void PhysicsWorld::AddCollider(Collider* c) {
     } else {
         I.AddOwnObject(r);
     }
-    I.structureDirty = true;
+    // Its body was found above; the other colliders' bodies are unchanged, so the pass that finds
+    // every collider's body again is not needed.
     ++I.serial;
 }
 
@@ -211,7 +217,6 @@ void PhysicsWorld::Impl::DestroyCollider(ColRec* rec) {
     std::swap(colliders[slot], colliders.back());
     colliders[slot]->slot = slot;
     colliders.pop_back();
-    structureDirty = true;
     ++serial;
 }
 
