@@ -95,6 +95,10 @@ public:
     bool SetHeights(int x, int y, const HeightGrid& heights);
     AlphaGrid GetAlphamaps(int x, int y, int width, int height) const;
     bool SetAlphamaps(int x, int y, const AlphaGrid& weights);
+    // The same reads into a grid the caller keeps, whose storage is reused: an edit made every
+    // frame need not allocate and clear a grid each time. On an error the grid is left empty.
+    bool GetHeights(int x, int y, int width, int height, HeightGrid& into) const;
+    bool GetAlphamaps(int x, int y, int width, int height, AlphaGrid& into) const;
 
     // One sample (normalised), clamped to the map.
     float GetHeight(int column, int row) const;
@@ -127,6 +131,7 @@ public:
 
 private:
     bool CheckWindow(const char* what, int x, int y, int w, int h, int mapW, int mapH) const;
+    void TellHeightsListeners(const TerrainRect& r);
 
     int resolution_;
     int alphaWidth_, alphaHeight_, alphaLayers_;
@@ -135,7 +140,8 @@ private:
     std::vector<float> alpha_;
     TerrainRect dirtyHeights_, dirtyAlpha_;
     uint64_t heightsVersion_ = 1, alphaVersion_ = 1, sizeVersion_ = 1;
-    std::vector<std::pair<int, std::function<void(const TerrainRect&)>>> listeners_;
+    // Shared, so that a write tells the listeners present when it began without copying them.
+    std::vector<std::pair<int, std::shared_ptr<const std::function<void(const TerrainRect&)>>>> listeners_;
     int nextListener_ = 1;
     float lastWriteMin_ = 0, lastWriteMax_ = 0;
 };

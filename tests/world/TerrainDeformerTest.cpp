@@ -250,5 +250,101 @@ TEST_F(TerrainDeformerTest, HeightFilesLoadAsUnsigned16BitOrFloat32AndWrongSizes
     EXPECT_EQ(errors, 2);
 }
 
+// A deformer keeps its window grids from call to call; windows of every size and place, the edges
+// and corners included, must dig and paint as a deformer that has never worked before, and the
+// ground bodies meet must follow.
+TEST_F(TerrainDeformerTest, DentsAndScorchesInWindowsOfChangingPlaceAndSizeMatchAFreshDeformer) {
+    const Vec3 cornerB{200, 0, 0};
+    Terrain* other = MakeTerrain(65, {65, 10, 65}, 0.5f, cornerB, 4, 65, "Ground B");
+    TerrainData* b = other->data();
+    ASSERT_EQ(b->heights(), data->heights());
+    ASSERT_EQ(b->alphamaps(), data->alphamaps());
+    struct Hit { Vec3 at; float radius, depth; };
+    const std::vector<Hit> hits{
+        {At(32, 32), 6, 0.05f}, {At(0, 0), 2, 0.05f},   {At(64, 30), 4, 0.1f},   {{64.9f, 0, 64.9f}, 5, 0.1f},
+        {At(32, 32), 0.49f, 0.3f}, {At(31, 33), 9, 0.04f}, {{-10, 0, 30}, 4, 0.3f}, {At(3, 62), 3, 0.6f},
+        {At(32, 0), 7, 0.02f},  {At(31, 33), 9, 0.04f},
+    };
+    int n = 0;
+    for (const Hit& h : hits) {
+        deformer->MakeCrater(h.at, h.radius, h.depth);
+        deformer->PaintColor(h.at, h.radius);
+        GameObject* go = world->CreateGameObject("Fresh " + std::to_string(n++));
+        auto* fresh = go->AddComponent<TerrainDeformer>();  // no terrain at Awake: nothing reset
+        fresh->terrain = other;
+        fresh->MakeCrater(h.at + cornerB, h.radius, h.depth);
+        fresh->PaintColor(h.at + cornerB, h.radius);
+        ASSERT_EQ(data->heights(), b->heights()) << "after hit " << n;
+        ASSERT_EQ(data->alphamaps(), b->alphamaps()) << "after hit " << n;
+    }
+    EXPECT_LT(H(0, 0), 0.5f);
+    EXPECT_LT(H(64, 64), 0.5f);
+    world->Step(1.0f / 60);
+    for (Vec3 p : std::vector<Vec3>{{0.01f, 0, 0.01f}, {64.99f, 0, 64.99f}, {64.99f, 0, 30.2f}, {3.3f, 0, 62.7f}, {31.6f, 0, 33.4f}}) {
+        RaycastHit ha, hb;
+        ASSERT_TRUE(Physics::Raycast(*world, Ray{p + Vec3{0, 50, 0}, {0, -1, 0}}, ha));
+        ASSERT_TRUE(Physics::Raycast(*world, Ray{p + cornerB + Vec3{0, 50, 0}, {0, -1, 0}}, hb));
+        EXPECT_FLOAT_EQ(ha.point.y, hb.point.y) << p.x << "," << p.z;
+    }
+}
+
+TEST_F(TerrainDeformerTest, ReadsIntoAKeptGridMatchFreshReadsAndLeaveItEmptyOnAnError) {
+    HeightGrid ramp(65, 65);
+    AlphaGrid weights(65, 65, 4);
+    for (size_t k = 0; k < ramp.values.size(); ++k) ramp.values[k] = static_cast<float>(k % 977) / 977;
+    for (size_t k = 0; k < weights.values.size(); ++k) weights.values[k] = static_cast<float>(k % 613) / 613;
+    ASSERT_TRUE(data->SetHeights(0, 0, ramp));
+    ASSERT_TRUE(data->SetAlphamaps(0, 0, weights));
+    struct Window { int x, y, w, h; };
+    HeightGrid heights;
+    AlphaGrid alphas;
+    for (const Window& k : std::vector<Window>{{0, 0, 65, 65}, {64, 64, 1, 1}, {60, 0, 5, 3}, {10, 10, 0, 4},
+                                               {0, 60, 3, 5}, {20, 30, 12, 12}, {0, 0, 65, 65}}) {
+        ASSERT_TRUE(data->GetHeights(k.x, k.y, k.w, k.h, heights));
+        HeightGrid h = data->GetHeights(k.x, k.y, k.w, k.h);
+        EXPECT_EQ(heights.width, h.width);
+        EXPECT_EQ(heights.height, h.height);
+        EXPECT_EQ(heights.values, h.values) << k.x << "," << k.y << " " << k.w << "x" << k.h;
+        ASSERT_TRUE(data->GetAlphamaps(k.x, k.y, k.w, k.h, alphas));
+        AlphaGrid a = data->GetAlphamaps(k.x, k.y, k.w, k.h);
+        EXPECT_EQ(alphas.width, a.width);
+        EXPECT_EQ(alphas.height, a.height);
+        EXPECT_EQ(alphas.layers, 4);
+        EXPECT_EQ(alphas.values, a.values) << k.x << "," << k.y << " " << k.w << "x" << k.h;
+    }
+    world->log.Clear();
+    EXPECT_FALSE(data->GetHeights(64, 64, 2, 1, heights));
+    EXPECT_FALSE(data->GetAlphamaps(0, 63, 1, 3, alphas));
+    EXPECT_TRUE(heights.empty() && heights.values.empty());
+    EXPECT_TRUE(alphas.empty() && alphas.values.empty());
+    int errors = 0;
+    for (auto& e : world->log.Entries()) errors += e.level == LogLevel::Error;
+    EXPECT_EQ(errors, 2);
+}
+
+// Height listeners are told of every write in the order they were added; one may remove itself or
+// others while it is told: those present when the write began hear it, and nobody removed hears
+// the next.
+TEST_F(TerrainDeformerTest, HeightListenersMayRemoveListenersWhileTheyAreTold) {
+    for (int others : {0, 2}) {
+        TerrainData d(9, {8, 1, 8}, 8, 2);
+        std::vector<std::string> heard;
+        std::vector<int> ids;
+        auto rowWritten = std::make_shared<int>(-1);
+        ids.push_back(d.AddHeightsListener([&, rowWritten](const TerrainRect& r) {
+            for (int id : ids) d.RemoveHeightsListener(id);  // itself too
+            *rowWritten = r.y;                                // still alive while it runs
+            heard.push_back("first " + std::to_string(*rowWritten));
+        }));
+        for (int k = 0; k < others; ++k)
+            ids.push_back(d.AddHeightsListener([&, k](const TerrainRect& r) { heard.push_back("other " + std::to_string(k) + " " + std::to_string(r.y)); }));
+        EXPECT_TRUE(d.SetHeights(0, 3, HeightGrid(2, 2, 0.5f)));
+        EXPECT_TRUE(d.SetHeights(0, 5, HeightGrid(2, 2, 0.5f)));
+        std::vector<std::string> expected{"first 3"};
+        for (int k = 0; k < others; ++k) expected.push_back("other " + std::to_string(k) + " 3");
+        EXPECT_EQ(heard, expected) << others << " other listeners";
+    }
+}
+
 }  // namespace
 }  // namespace ct::test

@@ -47,18 +47,23 @@ void TerrainDeformer::MakeCrater(Vec3 position, float customSize, float customDe
     }
     int R = d->heightmapResolution();
     Window win = ToWindow(position - terrain->GetPosition(), customSize, d->size(), R, R);
-    HeightGrid g = d->GetHeights(win.x0, win.z0, win.w, win.h);
-    if (g.empty()) return;
+    // A beam resting on the ground digs here every frame: the window's grid is kept between calls.
+    HeightGrid& g = heightWindow_;
+    if (!d->GetHeights(win.x0, win.z0, win.w, win.h, g) || g.empty()) return;
     float r = static_cast<float>(win.r);
-    for (int j = 0; j < win.h; ++j)
+    for (int j = 0; j < win.h; ++j) {
+        float dz = static_cast<float>(win.z0 + j - win.cz), dz2 = dz * dz;
+        float* row = &g.values[static_cast<size_t>(j) * win.w];
         for (int i = 0; i < win.w; ++i) {
-            float dist = win.Distance(i, j);
+            float dx = static_cast<float>(win.x0 + i - win.cx);
+            float dist = std::sqrt(dx * dx + dz2);  // Window::Distance
             if (dist < r) {
                 float f = 1 - dist / r;
-                float h = g.at(j, i) - f * f * customDepth;
-                g.at(j, i) = h < 0 ? 0 : h;
+                float h = row[i] - f * f * customDepth;
+                row[i] = h < 0 ? 0 : h;
             }
         }
+    }
     d->SetHeights(win.x0, win.z0, g);
 }
 
@@ -66,19 +71,25 @@ void TerrainDeformer::PaintColor(Vec3 position, float radius) {
     TerrainData* d = Data();
     if (!d) return;
     // An index outside the layers has nothing to paint: the map is left as it is.
-    if (textureLayerIndex < 0 || textureLayerIndex >= d->alphamapLayers()) return;
+    const int paint = textureLayerIndex;
+    if (paint < 0 || paint >= d->alphamapLayers()) return;
     Window win = ToWindow(position - terrain->GetPosition(), radius, d->size(), d->alphamapWidth(), d->alphamapHeight());
-    AlphaGrid a = d->GetAlphamaps(win.x0, win.z0, win.w, win.h);
-    if (a.empty()) return;
-    float r = static_cast<float>(win.r);
-    for (int j = 0; j < win.h; ++j)
-        for (int i = 0; i < win.w; ++i) {
-            float dist = win.Distance(i, j);
+    AlphaGrid& a = alphaWindow_;
+    if (!d->GetAlphamaps(win.x0, win.z0, win.w, win.h, a) || a.empty()) return;
+    const float r = static_cast<float>(win.r), strength = paintStrength;
+    const int layers = a.layers;
+    for (int j = 0; j < win.h; ++j) {
+        float dz = static_cast<float>(win.z0 + j - win.cz), dz2 = dz * dz;
+        float* sample = &a.values[static_cast<size_t>(j) * win.w * layers];
+        for (int i = 0; i < win.w; ++i, sample += layers) {
+            float dx = static_cast<float>(win.x0 + i - win.cx);
+            float dist = std::sqrt(dx * dx + dz2);  // Window::Distance
             if (dist < r) {
-                for (int l = 0; l < a.layers; ++l) a.at(j, i, l) = 0;
-                a.at(j, i, textureLayerIndex) = (1 - dist / r) * paintStrength;
+                for (int l = 0; l < layers; ++l) sample[l] = 0;
+                sample[paint] = (1 - dist / r) * strength;
             }
         }
+    }
     d->SetAlphamaps(win.x0, win.z0, a);
 }
 

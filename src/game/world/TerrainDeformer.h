@@ -40,6 +40,9 @@ public:
 
 private:
     TerrainData* Data() const;
+    // The windows the last crater and scorch mark were made in, kept for their storage.
+    HeightGrid heightWindow_;
+    AlphaGrid alphaWindow_;
 };
 
 }  // namespace ct

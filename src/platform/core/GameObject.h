@@ -86,6 +86,7 @@ private:
     bool awakeDone_ = false;
     Scene* scene_ = nullptr;
     size_t tagSlot_ = 0;
+    size_t objectSlot_ = 0;  // where the world keeps it among its objects
 };
 
 }  // namespace ct

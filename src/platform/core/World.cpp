@@ -93,6 +93,7 @@ GameObject* World::CreateGameObject(const std::string& name, Transform* parent) 
     Register(raw);
     Register(&raw->transform);
     raw->scene_ = sceneForNewObjects();
+    raw->objectSlot_ = objects_.size();
     objects_.push_back(std::move(go));
     OnTagChanged(raw, "");
     if (parent) raw->transform.SetParent(parent, false);
@@ -267,7 +268,8 @@ std::vector<GameObject*> World::AllGameObjects() const {
 std::vector<Component*> World::AllComponents() const {
     std::vector<Component*> r;
     r.reserve(components_.size());
-    for (const ComponentEntry& e : components_) r.push_back(e.c);
+    for (const ComponentEntry& e : components_)
+        if (Listed(e)) r.push_back(e.c);
     return r;
 }
 
@@ -372,8 +374,10 @@ void World::RemoveObjectNow(GameObject* go) {
         freeSlots_.push_back(o->handle_.index);
     };
     for (auto& c : go->components_) unregister(c.get());
+    componentHoles_ += go->components_.size();
     unregister(&go->transform);
     unregister(go);
+    removedObjects_.push_back(go->objectSlot_);
 }
 
 void World::FlushDestroyed() {
@@ -400,6 +404,7 @@ void World::FlushDestroyed() {
                 s.object = nullptr;
                 if (++s.generation == 0) s.generation = 1;
                 freeSlots_.push_back(c->handle_.index);
+                ++componentHoles_;
                 auto& comps = c->gameObject_->components_;
                 for (auto& p : comps)
                     if (p.get() == c) doomedComponents.push_back(std::move(p));
@@ -412,19 +417,31 @@ void World::FlushDestroyed() {
 }
 
 void World::Compact() {
-    // Objects whose slot is gone are removed from the world's lists in one pass.
-    std::vector<std::unique_ptr<GameObject>> doomed;
-    std::erase_if(components_, [this](const ComponentEntry& e) { return Resolve(e.h) != e.c; });
-    // The shorter lists: whatever was removed was marked as going first, and the mark is read
-    // before the slot table.
+    // The gone components' entries are dropped once they are half the list (readers skip them).
+    if (componentHoles_ * 2 > components_.size()) {
+        std::erase_if(components_, [this](const ComponentEntry& e) { return !Listed(e); });
+        componentHoles_ = 0;
+    }
+    // The shorter lists, walked every frame, lose their gone components at once: whatever was
+    // removed was marked as going first, and the mark is read before the slot table.
     auto gone = [this](Component* c) { return c->IsDestroying() && Resolve(c->handle()) != c; };
     std::erase_if(fixedUpdaters_, gone);
     std::erase_if(updaters_, gone);
     std::erase_if(lateUpdaters_, gone);
     for (auto& [type, l] : typeLists_) std::erase_if(l.list, gone);
-    for (auto& o : objects_)
-        if (o && o->IsDestroying() && Resolve(o->handle()) != o.get()) doomed.push_back(std::move(o));
-    std::erase(objects_, nullptr);
+    // The removed objects are freed in creation order, after the lists no longer name them.
+    std::sort(removedObjects_.begin(), removedObjects_.end());
+    std::vector<std::unique_ptr<GameObject>> doomed;
+    doomed.reserve(removedObjects_.size());
+    for (size_t slot : removedObjects_)
+        if (objects_[slot]) doomed.push_back(std::move(objects_[slot]));
+    objectHoles_ += doomed.size();
+    removedObjects_.clear();
+    if (objectHoles_ * 2 > objects_.size()) {
+        std::erase(objects_, nullptr);
+        for (size_t i = 0; i < objects_.size(); ++i) objects_[i]->objectSlot_ = i;
+        objectHoles_ = 0;
+    }
 }
 
 // ---- sequences and scheduled calls ------------------------------------------------------------

@@ -317,14 +317,23 @@ private:
 
     std::vector<Slot> slots_;
     std::vector<uint32_t> freeSlots_;
-    std::vector<std::unique_ptr<GameObject>> objects_;  // owned game objects; null holes are compacted
-    // Every component, in creation order, with its handle: the removal pass tells the gone from
-    // the slot table alone, without reaching into each of thousands of components.
+    // Owned game objects in creation order. A removed object leaves a null hole at its place
+    // (GameObject::objectSlot_); the holes are closed up only once they are half the list, so
+    // that a frame removing a few objects does not walk thousands of them.
+    std::vector<std::unique_ptr<GameObject>> objects_;
+    size_t objectHoles_ = 0;
+    std::vector<size_t> removedObjects_;  // the slots of the objects removed since the last Compact
+    // Every component, in creation order, with its handle. A removed component's entry stays
+    // until the gone entries are half the list; readers skip an entry whose handle no longer
+    // resolves to it, telling the gone from the slot table alone, without reaching into each of
+    // thousands of components.
     struct ComponentEntry {
         Component* c;
         Handle h;
     };
     std::vector<ComponentEntry> components_;
+    size_t componentHoles_ = 0;
+    bool Listed(const ComponentEntry& e) const { return Resolve(e.h) == e.c; }
     // The components of one class (and its subclasses), in creation order, kept up to date once a
     // search by type first asked for it: a search then visits only those instead of every
     // component, which matters for the searches made every frame (canvases, the listener).
@@ -430,7 +439,7 @@ const std::vector<Component*>& World::ComponentsOfType() const {
     if (added) {
         l.matches = [](Component* c) { return dynamic_cast<T*>(c) != nullptr; };
         for (const ComponentEntry& e : components_)
-            if (l.matches(e.c)) l.list.push_back(e.c);
+            if (Listed(e) && l.matches(e.c)) l.list.push_back(e.c);
     }
     return l.list;
 }

@@ -72,12 +72,23 @@ bool TerrainData::CheckWindow(const char* what, int x, int y, int w, int h, int 
 }
 
 HeightGrid TerrainData::GetHeights(int x, int y, int width, int height) const {
-    if (!CheckWindow("GetHeights", x, y, width, height, resolution_, resolution_)) return {};
-    HeightGrid g(width, height);
-    for (int j = 0; j < height; ++j)
+    HeightGrid g;
+    GetHeights(x, y, width, height, g);
+    return g;
+}
+
+bool TerrainData::GetHeights(int x, int y, int width, int height, HeightGrid& g) const {
+    if (!CheckWindow("GetHeights", x, y, width, height, resolution_, resolution_)) {
+        g = HeightGrid();
+        return false;
+    }
+    g.width = width;
+    g.height = height;
+    g.values.resize(static_cast<size_t>(width) * height);
+    for (int j = 0; j < height && width > 0; ++j)
         std::memcpy(&g.values[static_cast<size_t>(j) * width], &heights_[static_cast<size_t>(y + j) * resolution_ + x],
                     sizeof(float) * static_cast<size_t>(width));
-    return g;
+    return true;
 }
 
 bool TerrainData::SetHeights(int x, int y, const HeightGrid& g) {
@@ -96,19 +107,42 @@ bool TerrainData::SetHeights(int x, int y, const HeightGrid& g) {
     TerrainRect r{x, y, g.width, g.height};
     dirtyHeights_.Union(r);
     ++heightsVersion_;
-    auto copy = listeners_;
-    for (auto& l : copy) l.second(r);
+    TellHeightsListeners(r);
     return true;
 }
 
+void TerrainData::TellHeightsListeners(const TerrainRect& r) {
+    // A listener may add or remove listeners: those present when the write began are told, each
+    // held while it runs. The usual single listener needs no list of its own.
+    if (listeners_.size() == 1) {
+        auto only = listeners_[0].second;
+        (*only)(r);
+        return;
+    }
+    auto present = listeners_;
+    for (auto& l : present) (*l.second)(r);
+}
+
 AlphaGrid TerrainData::GetAlphamaps(int x, int y, int width, int height) const {
-    if (!CheckWindow("GetAlphamaps", x, y, width, height, alphaWidth_, alphaHeight_)) return {};
-    AlphaGrid g(width, height, alphaLayers_);
+    AlphaGrid g;
+    GetAlphamaps(x, y, width, height, g);
+    return g;
+}
+
+bool TerrainData::GetAlphamaps(int x, int y, int width, int height, AlphaGrid& g) const {
+    if (!CheckWindow("GetAlphamaps", x, y, width, height, alphaWidth_, alphaHeight_)) {
+        g = AlphaGrid();
+        return false;
+    }
+    g.width = width;
+    g.height = height;
+    g.layers = alphaLayers_;
     size_t rowLen = static_cast<size_t>(width) * alphaLayers_;
-    for (int j = 0; j < height; ++j)
+    g.values.resize(rowLen * height);
+    for (int j = 0; j < height && rowLen > 0; ++j)
         std::memcpy(&g.values[j * rowLen], &alpha_[(static_cast<size_t>(y + j) * alphaWidth_ + x) * alphaLayers_],
                     sizeof(float) * rowLen);
-    return g;
+    return true;
 }
 
 bool TerrainData::SetAlphamaps(int x, int y, const AlphaGrid& g) {
@@ -183,8 +217,7 @@ bool TerrainData::LoadHeightsFile(const std::string& absolutePath) {
     TerrainRect r{0, 0, resolution_, resolution_};
     dirtyHeights_.Union(r);
     ++heightsVersion_;
-    auto copy = listeners_;
-    for (auto& l : copy) l.second(r);
+    TellHeightsListeners(r);
     return true;
 }
 
@@ -192,7 +225,7 @@ TerrainRect TerrainData::ConsumeDirtyHeights() { return std::exchange(dirtyHeigh
 TerrainRect TerrainData::ConsumeDirtyAlphamaps() { return std::exchange(dirtyAlpha_, TerrainRect{}); }
 
 int TerrainData::AddHeightsListener(std::function<void(const TerrainRect&)> fn) {
-    listeners_.push_back({nextListener_, std::move(fn)});
+    listeners_.push_back({nextListener_, std::make_shared<const std::function<void(const TerrainRect&)>>(std::move(fn))});
     return nextListener_++;
 }
 
