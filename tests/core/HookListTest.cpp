@@ -132,6 +132,15 @@ TEST(HookLists, TemplatesStayIdleUntilTakenOut) {
     EXPECT_EQ(std::count(log.begin(), log.end(), "proto.Update"), 2);
 }
 
+// What a search by type must answer: a walk over every component.
+template <class T>
+std::vector<T*> PresentByWalk(World& w) {
+    std::vector<T*> r;
+    for (Component* c : w.AllComponents())
+        if (auto* t = dynamic_cast<T*>(c); t && !c->IsDestroying() && c->gameObject()->activeInHierarchy()) r.push_back(t);
+    return r;
+}
+
 // Searches by type walk a list per class that the world keeps from the first search on; it must
 // answer as a walk over every component would, through additions, removals and switched-off objects.
 struct Marker {
@@ -142,12 +151,7 @@ struct MarkedUpdates : Updates, Marker {};
 TEST(HookLists, SearchesByTypeFollowEveryChange) {
     LoggingWorld lw;
     World& w = lw.w;
-    auto byWalk = [&w]<class T>(T*) {
-        std::vector<T*> r;
-        for (Component* c : w.AllComponents())
-            if (auto* t = dynamic_cast<T*>(c); t && !c->IsDestroying() && c->gameObject()->activeInHierarchy()) r.push_back(t);
-        return r;
-    };
+    auto byWalk = [&w]<class T>(T*) { return PresentByWalk<T>(w); };
     std::vector<GameObject*> gos;
     for (int i = 0; i < 6; ++i) {
         gos.push_back(w.CreateGameObject("o" + std::to_string(i)));
@@ -175,6 +179,47 @@ TEST(HookLists, SearchesByTypeFollowEveryChange) {
     check();
     EXPECT_EQ(w.FindObjectsOfType<Marker>().size(), 1u);
     EXPECT_EQ(w.FindObjectsOfType<Marker>(true).size(), 2u);
+}
+
+struct MarkedCounter : NamedCounter, Marker {};
+CT_COMPONENT(MarkedCounter)
+
+// Copies of a template join the searched lists copy after copy, also a list first asked for
+// between copies, and leave them when removed.
+TEST(HookLists, TemplateCopiesJoinEverySearchedList) {
+    LoggingWorld lw;
+    World& w = lw.w;
+    auto byWalk = [&w]<class T>(T*) { return PresentByWalk<T>(w); };
+    GameObject* rig = w.CreateGameObject("Rig");
+    rig->AddComponent<NamedCounter>();
+    GameObject* arm = w.CreateGameObject("Arm", &rig->transform);
+    arm->AddComponent<MarkedCounter>();
+    arm->AddComponent<NamedCounter>();
+    std::vector<GameObject*> copies;
+    auto spawn = [&](int n) {
+        for (int i = 0; i < n; ++i) copies.push_back(w.Instantiate(rig, {static_cast<float>(i), 0, 0}, Quat::Identity()));
+    };
+    spawn(2);
+    EXPECT_EQ(w.FindObjectsOfType<NamedCounter>(), byWalk(static_cast<NamedCounter*>(nullptr)));
+    spawn(3);
+    EXPECT_EQ(w.FindObjectsOfType<NamedCounter>().size(), 6u * 3u);
+    EXPECT_EQ(w.FindObjectsOfType<NamedCounter>(), byWalk(static_cast<NamedCounter*>(nullptr)));
+    EXPECT_EQ(w.FindObjectsOfType<Marker>(), byWalk(static_cast<Marker*>(nullptr)));
+    spawn(2);
+    EXPECT_EQ(w.FindObjectsOfType<Marker>().size(), 8u);
+    EXPECT_EQ(w.FindObjectsOfType<Marker>(), byWalk(static_cast<Marker*>(nullptr)));
+    EXPECT_EQ(w.FindObjectsOfType<NamedCounter>(), byWalk(static_cast<NamedCounter*>(nullptr)));
+    w.Destroy(copies[1]);
+    w.Destroy(copies[4], 0.01f);
+    w.Step(0.02f);
+    w.Step(0.02f);
+    spawn(1);
+    EXPECT_EQ(w.FindObjectsOfType<Marker>().size(), 7u);
+    EXPECT_EQ(w.FindObjectsOfType<Marker>(), byWalk(static_cast<Marker*>(nullptr)));
+    EXPECT_EQ(w.FindObjectsOfType<NamedCounter>(), byWalk(static_cast<NamedCounter*>(nullptr)));
+    // Every copy runs its per-frame hook from its first frame.
+    w.Step(0.02f);
+    for (NamedCounter* c : w.FindObjectsOfType<NamedCounter>()) EXPECT_GE(c->frames, 1) << c->gameObject()->name;
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "Recorder.h"
 #include "platform/core/SceneLoader.h"
 #include "support/TempDir.h"
@@ -53,6 +55,46 @@ TEST_F(SceneFiles, TemplateCopiesRemapInsideReferencesAndKeepOutsideOnes) {
     // A live object can be copied the same way.
     GameObject* c = w->Instantiate(a, {0, 0, 0}, Quat::Identity());
     EXPECT_EQ(c->GetComponent<Recorder>()->target.get(), c->transform.Find("Fire")->gameObject());
+}
+
+// Every reference among the many objects and components of a larger copy lands on the copy's own
+// counterpart, whatever the order the originals were made in; references out of it stay.
+TEST_F(SceneFiles, ReferencesAcrossALargeCopyEachFindTheirOwnCounterpart) {
+    constexpr int N = 40;
+    GameObject* outside = w->CreateGameObject("Outside");
+    GameObject* rig = w->CreateGameObject("Rig");
+    std::vector<GameObject*> parts;
+    std::vector<Recorder*> recs;
+    for (int i = 0; i < N; ++i) {
+        // Every third part hangs under the one before it, so the copy walks nested children too.
+        Transform* parent = i % 3 == 2 ? &parts.back()->transform : &rig->transform;
+        parts.push_back(w->CreateGameObject("p" + std::to_string(i), parent));
+        recs.push_back(parts.back()->AddComponent<Recorder>());
+        recs.back()->label = "p" + std::to_string(i);
+    }
+    for (int i = 0; i < N; ++i) {
+        recs[static_cast<size_t>(i)]->target = i % 5 == 4 ? outside : parts[static_cast<size_t>((i * 7 + 3) % N)];
+        recs[static_cast<size_t>(i)]->other = recs[static_cast<size_t>((i * 11 + 5) % N)];
+    }
+    GameObject* copy = w->Instantiate(rig, {0, 0, 0}, Quat::Identity());
+    ASSERT_NE(copy, nullptr);
+    std::map<std::string, Recorder*> byLabel;
+    for (Recorder* r : copy->GetComponentsInChildren<Recorder>(true)) byLabel[r->label] = r;
+    ASSERT_EQ(byLabel.size(), static_cast<size_t>(N));
+    for (int i = 0; i < N; ++i) {
+        Recorder* r = byLabel["p" + std::to_string(i)];
+        ASSERT_NE(r, nullptr);
+        EXPECT_NE(r, recs[static_cast<size_t>(i)]);
+        if (i % 5 == 4) {
+            EXPECT_EQ(r->target.get(), outside);
+        } else {
+            GameObject* t = r->target.get();
+            ASSERT_NE(t, nullptr);
+            EXPECT_EQ(t->name, "p" + std::to_string((i * 7 + 3) % N));
+            EXPECT_EQ(t->transform.root(), &copy->transform) << "target of p" << i << " is in the copy";
+        }
+        EXPECT_EQ(r->other.get(), byLabel["p" + std::to_string((i * 11 + 5) % N)]) << "p" << i;
+    }
 }
 
 TEST_F(SceneFiles, SceneFileBuildsObjectsAndIdsAreStable) {

@@ -1,5 +1,7 @@
 // Craters, scorch marks, backups and restores on a real terrain; the terrain checker; window
 // errors; the quick reset key.
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "game/world/QuickReset.h"
@@ -119,6 +121,39 @@ TEST_F(TerrainDeformerTest, PaintColorWeighsThePaintedLayerLinearly) {
     std::vector<float> before = data->alphamaps();
     deformer->PaintColor(At(40, 40), 4);
     EXPECT_EQ(data->alphamaps(), before);
+}
+
+// Over a map with weight in every layer, a scorch mark rewrites exactly the samples of its window
+// nearer its centre than its radius and no others, at the edges and corners too.
+TEST_F(TerrainDeformerTest, ScorchMarksRewriteTheDiscOfTheirWindowAndNothingElse) {
+    AlphaGrid weights(65, 65, 4);
+    for (size_t k = 0; k < weights.values.size(); ++k) weights.values[k] = static_cast<float>(k % 613 + 1) / 614;
+    ASSERT_TRUE(data->SetAlphamaps(0, 0, weights));
+    deformer->paintStrength = 0.7f;
+    deformer->textureLayerIndex = 2;
+    struct Hit { int col, row, r; };
+    for (const Hit& h : std::vector<Hit>{{32, 32, 9}, {0, 0, 3}, {64, 30, 4}, {2, 62, 5}, {40, 1, 1}, {20, 64, 6}}) {
+        std::vector<float> expected = data->alphamaps();
+        int x0 = std::clamp(h.col - h.r, 0, 64), z0 = std::clamp(h.row - h.r, 0, 64);
+        int w = std::clamp(2 * h.r, 0, 65 - x0), hh = std::clamp(2 * h.r, 0, 65 - z0);
+        int inside = 0;
+        for (int z = z0; z < z0 + hh; ++z)
+            for (int x = x0; x < x0 + w; ++x) {
+                float dx = static_cast<float>(x - h.col), dz = static_cast<float>(z - h.row);
+                float d = std::sqrt(dx * dx + dz * dz);
+                if (d >= static_cast<float>(h.r)) continue;
+                ++inside;
+                float* s = &expected[(static_cast<size_t>(z) * 65 + static_cast<size_t>(x)) * 4];
+                for (int l = 0; l < 4; ++l) s[l] = l == 2 ? (1 - d / static_cast<float>(h.r)) * 0.7f : 0.0f;
+            }
+        ASSERT_GT(inside, 0);
+        deformer->PaintColor(At(h.col, h.row), static_cast<float>(h.r));
+        const std::vector<float>& got = data->alphamaps();
+        ASSERT_EQ(got.size(), expected.size());
+        int wrong = 0;
+        for (size_t k = 0; k < got.size(); ++k) wrong += std::fabs(got[k] - expected[k]) > 1e-6f;
+        EXPECT_EQ(wrong, 0) << "hit at " << h.col << "," << h.row << " r " << h.r;
+    }
 }
 
 TEST_F(TerrainDeformerTest, RestoreAreaAroundRestoresItsSquareWindowOnly) {

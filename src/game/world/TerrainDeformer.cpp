@@ -1,5 +1,6 @@
 #include "TerrainDeformer.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace ct {
@@ -78,17 +79,25 @@ void TerrainDeformer::PaintColor(Vec3 position, float radius) {
     if (!d->GetAlphamaps(win.x0, win.z0, win.w, win.h, a) || a.empty()) return;
     const float r = static_cast<float>(win.r), strength = paintStrength;
     const int layers = a.layers;
+    paintRow_.resize(static_cast<size_t>(win.w));
     for (int j = 0; j < win.h; ++j) {
         float dz = static_cast<float>(win.z0 + j - win.cz), dz2 = dz * dz;
-        float* sample = &a.values[static_cast<size_t>(j) * win.w * layers];
-        for (int i = 0; i < win.w; ++i, sample += layers) {
+        // The distance grows with |dx|, so the samples within reach are one run of the row: its
+        // layers are cleared in one go and the painted layer written after.
+        int first = win.w, last = -1;
+        for (int i = 0; i < win.w; ++i) {
             float dx = static_cast<float>(win.x0 + i - win.cx);
             float dist = std::sqrt(dx * dx + dz2);  // Window::Distance
             if (dist < r) {
-                for (int l = 0; l < layers; ++l) sample[l] = 0;
-                sample[paint] = (1 - dist / r) * strength;
+                first = std::min(first, i);
+                last = i;
+                paintRow_[static_cast<size_t>(i)] = (1 - dist / r) * strength;
             }
         }
+        if (last < first) continue;
+        float* row = &a.values[static_cast<size_t>(j) * win.w * layers];
+        std::fill(row + static_cast<size_t>(first) * layers, row + static_cast<size_t>(last + 1) * layers, 0.0f);
+        for (int i = first; i <= last; ++i) row[static_cast<size_t>(i) * layers + paint] = paintRow_[static_cast<size_t>(i)];
     }
     d->SetAlphamaps(win.x0, win.z0, a);
 }

@@ -54,8 +54,12 @@ Component* GameObject::AttachComponent(std::unique_ptr<Component> c) {
 Component* GameObject::AddComponentByName(const std::string& type) {
     const TypeInfo* info = TypeRegistry::Get().Find(type);
     if (!info || !info->create) return nullptr;
-    auto c = info->create();
-    c->typeInfo_ = info;
+    return AddComponentOfType(*info);
+}
+
+Component* GameObject::AddComponentOfType(const TypeInfo& type) {
+    auto c = type.create();
+    c->typeInfo_ = &type;
     return AttachComponent(std::move(c));
 }
 

@@ -12,6 +12,7 @@ namespace ct {
 
 class Component;
 class Scene;
+struct TypeInfo;
 
 // Layer 2 is reserved for objects that ray casts ignore; the default ray-cast mask leaves it out.
 constexpr int LAYER_DEFAULT = 0;
@@ -54,6 +55,8 @@ public:
     template <class T, class... A>
     T* AddComponent(A&&... args);
     Component* AddComponentByName(const std::string& type);
+    // A component of a registered type that can be created (TypeInfo::create is set).
+    Component* AddComponentOfType(const TypeInfo& type);
     template <class T>
     T* GetComponent() const;
     template <class T>

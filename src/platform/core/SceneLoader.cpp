@@ -1,7 +1,9 @@
 #include "SceneLoader.h"
 
+#include <array>
 #include <deque>
 #include <fstream>
+#include <memory_resource>
 #include <set>
 #include <sstream>
 
@@ -497,11 +499,20 @@ std::shared_ptr<TemplateAsset> TemplateAsset::LoadAsset(World& w, const std::str
     a->assetPath = path;
     return a;
 }
-GameObject* CloneHierarchy(World& w, GameObject* original) {
-    CopyContext cc;
-    std::vector<std::pair<Component*, Component*>> pairs;
-    // Build the copy's objects and components first, so that every reference can be mapped.
-    std::function<GameObject*(GameObject*, Transform*)> build = [&](GameObject* src, Transform* parent) {
+namespace {
+
+// Copies a template: first the objects and components, so that every reference can be mapped,
+// then the fields.
+struct Cloner {
+    World& w;
+    // A small template's lists fit on the stack; a large one's spill over to the heap.
+    std::array<std::byte, 1024> buffer;
+    std::pmr::monotonic_buffer_resource memory{buffer.data(), buffer.size()};
+    CopyContext cc{&memory};
+    std::pmr::vector<std::pair<Component*, Component*>> pairs{&memory};
+    explicit Cloner(World& world) : w(world) {}
+
+    GameObject* Build(GameObject* src, Transform* parent) {
         GameObject* go = w.CreateGameObject(src->name, nullptr);
         if (parent) go->transform.SetParent(parent, false);
         go->SetTag(src->tag());
@@ -510,28 +521,38 @@ GameObject* CloneHierarchy(World& w, GameObject* original) {
         go->transform.SetLocalPosition(src->transform.localPosition());
         go->transform.SetLocalRotation(src->transform.localRotation());
         go->transform.SetLocalScale(src->transform.localScale());
-        cc.map[src] = go;
-        cc.map[&src->transform] = &go->transform;
+        cc.Add(src, go);
+        cc.Add(&src->transform, &go->transform);
         for (auto& cp : src->components()) {
             Component* c = cp.get();
             if (c->IsDestroying()) continue;
-            if (!c->typeInfo() || !c->typeInfo()->create) {
+            const TypeInfo* type = c->typeInfo();
+            if (!type || !type->create) {
                 w.log.Warning("Cannot copy component of unregistered type on '" + src->name + "'");
                 continue;
             }
-            Component* copy = go->AddComponentByName(c->typeInfo()->name);
+            Component* copy = go->AddComponentOfType(*type);
             copy->SetEnabled(c->enabled());
-            cc.map[c] = copy;
+            cc.Add(c, copy);
             pairs.push_back({c, copy});
         }
-        for (Transform* ch : src->transform.children()) build(ch->gameObject(), &go->transform);
+        for (Transform* ch : src->transform.children()) Build(ch->gameObject(), &go->transform);
         return go;
-    };
+    }
+};
+
+}  // namespace
+
+GameObject* CloneHierarchy(World& w, GameObject* original) {
+    Cloner cl(w);
+    size_t n = original->components().size();
+    cl.pairs.reserve(n);
+    cl.cc.Reserve(n + 2);
     Scene* outer = w.buildScene();
     w.SetBuildScene(outer && outer != w.prototypeScene() ? outer : &w.activeScene());
-    GameObject* root = build(original, nullptr);
-    for (auto& [src, dst] : pairs)
-        for (auto& f : src->typeInfo()->fields) f.copy(dst, src, cc);
+    GameObject* root = cl.Build(original, nullptr);
+    for (auto& [src, dst] : cl.pairs)
+        for (auto& f : src->typeInfo()->fields) f.copy(dst, src, cl.cc);
     w.SetBuildScene(outer);
     return root;
 }

@@ -10,11 +10,13 @@
 //   CT_COMPONENT(CarExplodable)
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
 #include <map>
 #include <memory>
+#include <memory_resource>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
@@ -55,12 +57,27 @@ struct SaveContext {
 
 // Maps originals to copies while a template is copied; references into the copied hierarchy are
 // redirected, references outside it stay.
+// A copy knows a handful of objects: a sorted list is cheaper to fill and read than a hash table.
 struct CopyContext {
-    std::unordered_map<const Object*, Object*> map;
-    Object* Map(Object* o) const {
-        auto it = map.find(o);
-        return it == map.end() ? o : it->second;
+    explicit CopyContext(std::pmr::memory_resource* memory = std::pmr::get_default_resource()) : pairs_(memory) {}
+    void Add(const Object* original, Object* copy) {
+        pairs_.push_back({original, copy});
+        sorted_ = false;
     }
+    Object* Map(Object* o) const {
+        if (!sorted_) {
+            std::sort(pairs_.begin(), pairs_.end(), [](const auto& a, const auto& b) { return std::less<const Object*>()(a.first, b.first); });
+            sorted_ = true;
+        }
+        auto it = std::lower_bound(pairs_.begin(), pairs_.end(), o,
+                                   [](const auto& p, const Object* k) { return std::less<const Object*>()(p.first, k); });
+        return it != pairs_.end() && it->first == o ? it->second : o;
+    }
+    void Reserve(size_t n) { pairs_.reserve(n); }
+
+private:
+    mutable std::pmr::vector<std::pair<const Object*, Object*>> pairs_;
+    mutable bool sorted_ = true;
 };
 
 // Limits a file value must keep, checked on every number the field holds (each component of a

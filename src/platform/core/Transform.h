@@ -8,7 +8,7 @@
 
 namespace ct {
 
-class Transform : public Object {
+class Transform final : public Object {
 public:
     explicit Transform(GameObject* owner) : gameObject_(owner) {}
 

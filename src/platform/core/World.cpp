@@ -103,8 +103,7 @@ GameObject* World::CreateGameObject(const std::string& name, Transform* parent) 
 
 void World::OnComponentAdded(Component* c) {
     components_.push_back({c, c->handle()});
-    for (auto& [type, l] : typeLists_)
-        if (l.matches(c)) l.list.push_back(c);
+    for (TypeList* l : TypeListsOf(c)) l->list.push_back(c);
     GameObject* go = c->gameObject();
     // Templates never run: their components stay off the per-frame lists the frame walks.
     if (go->scene_ != prototypeScene_.get()) AddToHookLists(c);
@@ -118,6 +117,14 @@ void World::OnComponentAdded(Component* c) {
         RunHook(c, "OnEnable", [c] { c->OnEnable(); });
         QueueStart(c);
     }
+}
+
+const std::vector<World::TypeList*>& World::TypeListsOf(Component* c) {
+    auto [it, added] = typeListsOfClass_.try_emplace(&typeid(*c));
+    if (added)
+        for (auto& [type, l] : typeLists_)
+            if (l.matches(c)) it->second.push_back(&l);
+    return it->second;
 }
 
 void World::AddToHookLists(Component* c) {
@@ -314,7 +321,8 @@ void World::MarkDestroying(Object* o) {
 
 void World::Destroy(Object* o, float delay) {
     if (!o || o->world_ != this) return;
-    if (dynamic_cast<Transform*>(o)) o = static_cast<Transform*>(o)->gameObject();
+    // Transform is final: its class is told from the vtable alone, without a cast's search.
+    if (typeid(*o) == typeid(Transform)) o = static_cast<Transform*>(o)->gameObject();
     if (delay > 0) {
         // The earliest removal asked for wins; a later one would only be dropped when it came due,
         // and callers that ask again every frame would grow the list without end.

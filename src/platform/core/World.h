@@ -342,6 +342,10 @@ private:
         std::vector<Component*> list;
     };
     mutable std::unordered_map<std::type_index, TypeList> typeLists_;
+    // For each class a component was added of, the type lists it belongs to: a spawned copy joins
+    // them without testing its class against every list again. Forgotten when a list is added.
+    mutable std::unordered_map<const std::type_info*, std::vector<TypeList*>> typeListsOfClass_;
+    const std::vector<TypeList*>& TypeListsOf(Component* c);
     template <class T>
     const std::vector<Component*>& ComponentsOfType() const;
     // The components whose class defines FixedUpdate, Update, LateUpdate, in creation order.
@@ -437,6 +441,7 @@ const std::vector<Component*>& World::ComponentsOfType() const {
     auto [it, added] = typeLists_.try_emplace(std::type_index(typeid(T)));
     TypeList& l = it->second;
     if (added) {
+        typeListsOfClass_.clear();
         l.matches = [](Component* c) { return dynamic_cast<T*>(c) != nullptr; };
         for (const ComponentEntry& e : components_)
             if (Listed(e) && l.matches(e.c)) l.list.push_back(e.c);
