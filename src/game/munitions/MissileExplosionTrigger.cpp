@@ -45,6 +45,11 @@ void MissileExplosionTrigger::Update() {
     // Several emitters on the same object in one frame each explode it again; the object is only
     // removed at the end of the frame, and "Explode" receivers are expected to be idempotent.
     for (GameObject* e : emitters) {
+        // The line's first hit can be this object only if the line meets it at all; asking this
+        // one collider is far cheaper than the line's cast through the whole town, which is then
+        // made only for lines that pass through an explodable object.
+        RaycastHit mine;
+        if (!own->Raycast(Ray{e->transform.position(), e->transform.forward()}, mine, laserMaxDistance)) continue;
         const RaycastHit* hit = lines.FirstHit(*e, laserMaxDistance);
         if (hit && hit->collider == own) StartExplosion(hit->point);
     }
