@@ -14,6 +14,18 @@ namespace {
 
 constexpr float DT = 1.0f / 60.0f;
 
+// Plays its object's source during the frame, as an impact's script does: the voice begins on
+// the frame's own clock, at the very start of its clip.
+class PlaysInUpdate : public Component {
+public:
+    void Update() override {
+        if (played) return;
+        played = true;
+        gameObject()->GetComponent<AudioSource>()->Play();
+    }
+    bool played = false;
+};
+
 class VoiceCapTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -135,7 +147,7 @@ TEST_F(VoiceCapTest, ATakenOverMixerVoicePlaysOnlyTheNewVoice) {
         {"louder than the file, at a place", {shortClip, 0.3f, 1, false, 0, {}}, {nullptr, 2.5f, 0.5f, false, 1, {0, 0, 1}}, 2.5f, {0, 0, -1}},
         {"to the right", {nullptr, 0.1f, 1, false, 1, {0, 0, 3}}, {nullptr, 1, 1, false, 1, {1, 0, 0}}, 1, {1, 0, 0}},
     };
-    auto start = [&](const Sound& s) {
+    auto make = [&](const Sound& s) {
         auto* src = world->CreateGameObject("Voice")->AddComponent<AudioSource>();
         src->playOnAwake = false;
         src->clip = s.clip ? s.clip : clip;
@@ -144,17 +156,19 @@ TEST_F(VoiceCapTest, ATakenOverMixerVoicePlaysOnlyTheNewVoice) {
         src->loop = s.loop;
         src->spatialBlend = s.spatialBlend;
         src->transform().SetPosition(s.at);
-        src->Play();
         return src;
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         world = std::make_unique<World>(WorldOptions{1, {}, false});
         audio().voiceLimit = 1;
-        AudioSource* old = start(c.old);
-        for (int i = 0; i < 5; ++i) world->Step(DT);
-        AudioSource* fresh = start(c.fresh);
+        AudioSource* old = make(c.old);
+        old->Play();
+        for (int i = 0; i < 20; ++i) world->Step(DT);  // well into its clip
+        AudioSource* fresh = make(c.fresh);
+        fresh->gameObject()->AddComponent<PlaysInUpdate>();
         world->Step(DT);
+        ASSERT_TRUE(fresh->isPlaying());
         ASSERT_EQ(audio().stolenVoiceCount(), 1);
         EXPECT_FALSE(Mixed(old));
         EXPECT_TRUE(old->isPlaying());

@@ -238,9 +238,9 @@ void AudioService::SyncVoices() {
     claimsMade_ = false;
     for (const Waiting& w : fresh_) {
         size_t slot = 0;
-        bool tookOver = false;
+        bool tookOver = false, playing = false;
         // A voice begun this frame is never taken over by another of the same frame.
-        if (!StartVoice(w, true, startedFrom, slot, tookOver)) {
+        if (!StartVoice(w, true, startedFrom, slot, tookOver, playing)) {
             w.voice->silentSync = sync_;
             continue;
         }
@@ -252,7 +252,7 @@ void AudioService::SyncVoices() {
             --startedFrom;
             slot = startedFrom;
         }
-        Begin(voices_[slot], *w.voice, w.gain, w.alPos, w.expected);
+        Begin(voices_[slot], *w.voice, w.gain, w.alPos, w.expected, playing);
     }
     // Under load no mixer voice is left free for the voices already silent, and they stay so
     // without being put in order.
@@ -260,12 +260,12 @@ void AudioService::SyncVoices() {
     if (!stale_.empty() && static_cast<int>(voices_.size()) < limit) std::stable_sort(stale_.begin(), stale_.end(), order);
     for (const Waiting& w : stale_) {
         size_t slot = 0;
-        bool tookOver = false;
-        if (static_cast<int>(voices_.size()) >= limit || !StartVoice(w, false, startedFrom, slot, tookOver)) {
+        bool tookOver = false, playing = false;
+        if (static_cast<int>(voices_.size()) >= limit || !StartVoice(w, false, startedFrom, slot, tookOver, playing)) {
             w.voice->silentSync = sync_;
             continue;
         }
-        Begin(voices_[slot], *w.voice, w.gain, w.alPos, w.expected);
+        Begin(voices_[slot], *w.voice, w.gain, w.alPos, w.expected, playing);
     }
     alGetError();
 }
@@ -300,16 +300,24 @@ void AudioService::Follow(LiveVoice& lv, const AudioSource::Voice& v, float gain
     }
 }
 
-void AudioService::Begin(LiveVoice& lv, const AudioSource::Voice& v, float gain, Vec3 alPos, float expected) {
+void AudioService::Begin(LiveVoice& lv, const AudioSource::Voice& v, float gain, Vec3 alPos, float expected, bool playing) {
     Send(lv, v, gain, alPos);
-    // The mixer voice is new or was stopped when taken over: nothing to ask the mixer.
+    // Where the mixer voice is is known (stopped, or about to start over): nothing to ask.
     lv.lastExpected = expected;
     lv.framesToCheck = FRAMES_BETWEEN_CHECKS;
+    if (playing) {
+        // Playing a playing mixer voice starts its clip over, without setting the mixer voice up
+        // anew as a stopped one needs (the largest part of starting a sound).
+        alSourcePlay(lv.source);
+        if (expected != 0) alSourcef(lv.source, AL_SEC_OFFSET, expected);
+        return;
+    }
     alSourcef(lv.source, AL_SEC_OFFSET, expected);
     alSourcePlay(lv.source);
 }
 
-bool AudioService::StartVoice(const Waiting& w, bool mayTakeOver, size_t takeoverEnd, size_t& slot, bool& tookOver) {
+bool AudioService::StartVoice(const Waiting& w, bool mayTakeOver, size_t takeoverEnd, size_t& slot, bool& tookOver,
+                              bool& playing) {
     const AudioSource::Voice& v = *w.voice;
     ALuint src = 0;
     if (static_cast<int>(voices_.size()) < std::max(1, voiceLimit)) {
@@ -323,7 +331,7 @@ bool AudioService::StartVoice(const Waiting& w, bool mayTakeOver, size_t takeove
         alSourcef(src, AL_ROLLOFF_FACTOR, 0);
         voices_.push_back({w.owner, v.id, src, v.clip, w.priority, w.gain, v.began, w.voice, {}});
         slot = voices_.size() - 1;
-        tookOver = false;
+        tookOver = playing = false;
         return true;
     }
     if (!mayTakeOver) return false;
@@ -343,10 +351,16 @@ bool AudioService::StartVoice(const Waiting& w, bool mayTakeOver, size_t takeove
     if (best == takeoverEnd) return false;
     LiveVoice& lv = voices_[best];
     lv.voice->silentSync = sync_;  // the voice that had it sounds on silently
-    alSourceStop(lv.source);
-    // A mixer voice keeps its buffer and what it was given across the stop: only what differs
-    // for the new voice is sent.
-    if (lv.clip != v.clip) alSourcei(lv.source, AL_BUFFER, static_cast<ALint>(BufferFor(v.clip)));
+    // A mixer voice keeps its buffer and what it was given: only what differs for the new voice
+    // is sent. One still playing the same clip is started over as it is; any other is stopped
+    // (a playing one's buffer cannot change).
+    ALint state = 0;
+    alGetSourcei(lv.source, AL_SOURCE_STATE, &state);
+    playing = state == AL_PLAYING && lv.clip == v.clip;
+    if (!playing) {
+        alSourceStop(lv.source);
+        if (lv.clip != v.clip) alSourcei(lv.source, AL_BUFFER, static_cast<ALint>(BufferFor(v.clip)));
+    }
     lv.owner = w.owner;
     lv.voiceId = v.id;
     lv.clip = v.clip;

@@ -121,16 +121,17 @@ private:
         bool operator<(const Claim& o) const { return rank != o.rank ? rank < o.rank : began < o.began; }
     };
     static Claim ClaimOf(const LiveVoice& lv);
-    // Starts `w` on a mixer voice (a free one, or, with `mayTakeOver`, one taken over); false when
+    // Gives `w` a mixer voice (a free one, or, with `mayTakeOver`, one taken over); false when
     // none may be had. Only voices before `takeoverEnd` may be taken over; `slot` receives the
-    // voice's index and `tookOver` whether it was taken from another voice.
-    bool StartVoice(const Waiting& w, bool mayTakeOver, size_t takeoverEnd, size_t& slot, bool& tookOver);
+    // voice's index, `tookOver` whether it was taken from another voice, and `playing` whether
+    // that mixer voice still plays `w`'s clip (it is then only started over, see Begin).
+    bool StartVoice(const Waiting& w, bool mayTakeOver, size_t takeoverEnd, size_t& slot, bool& tookOver, bool& playing);
     // Sends what changed of a voice's gain, pitch, looping and placement.
     static void Send(LiveVoice& lv, const AudioSource::Voice& v, float gain, Vec3 alPos);
     // A sounding mixer voice: kept in place, restarted if the mixer let it stop.
     static void Follow(LiveVoice& lv, const AudioSource::Voice& v, float gain, Vec3 alPos, float expected);
-    // A stopped mixer voice just given its voice: placed and started where the voice is.
-    static void Begin(LiveVoice& lv, const AudioSource::Voice& v, float gain, Vec3 alPos, float expected);
+    // A mixer voice just given its voice: placed and started where the voice is.
+    static void Begin(LiveVoice& lv, const AudioSource::Voice& v, float gain, Vec3 alPos, float expected, bool playing);
     void MakeCurrent() const;
     unsigned BufferFor(const std::shared_ptr<AudioClip>& clip);
     void UpdateListener();
