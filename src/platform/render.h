@@ -373,7 +373,8 @@ public:
     static void Describe(Schema<ParticleSystem>& s);
 
 private:
-    void EmitOne(Quat turn, float scale);
+    struct EmitFrame;  // what every particle of one Emit call shares
+    void EmitOne(const EmitFrame& f);
     bool playing_ = false, emitting_ = false;
     float time_ = 0, delayLeft_ = 0, emitDebt_ = 0;
     int cycle_ = 0;

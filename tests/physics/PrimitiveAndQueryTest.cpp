@@ -1,5 +1,7 @@
-// The primitive cube, overlap spheres with layer masks and trigger choices, and the thin hull a
-// flat mesh collider gets so a one-triangle fragment rests on the ground.
+// The primitive cube, overlap spheres with layer masks and trigger choices, the thin hull a flat
+// mesh collider gets so a one-triangle fragment rests on the ground, and rays cast twice in a frame.
+#include <functional>
+
 #include "PhysicsFixture.h"
 #include "platform/primitive.h"
 #include "platform/render.h"
@@ -95,6 +97,39 @@ TEST_F(PhysicsTest, CountsBodiesInTheSimulation) {
     EXPECT_EQ(c.bodies, 3);
     EXPECT_EQ(c.dynamicBodies, 2);
     EXPECT_EQ(c.colliders, 4);
+}
+
+// Beams cast the same line several times a frame and the answer is remembered; whatever changes
+// between two casts of one frame and would change the answer is seen by the second cast.
+TEST_F(PhysicsTest, ARayCastAgainInAFrameSeesWhatChangedSinceTheFirst) {
+    // Ground at 2 m in 2 m cells; a block on it at (16, 16) with its top at 3 m.
+    struct Case {
+        const char* name;
+        float x;  // of the vertical line, at z = 16
+        float firstY;
+        std::function<void(Terrain&, GameObject& block)> change;
+        float secondY;
+    } cases[] = {
+        {"nothing changed", 16, 3, [](Terrain&, GameObject&) {}, 3},
+        {"the ground dug out under the line", 8, 2, [](Terrain& t, GameObject&) { t.data()->SetHeights(4, 8, HeightGrid(1, 1, 0.05f)); }, 1},
+        {"a collider added across the line", 16, 3, [this](Terrain&, GameObject&) { StaticBox({16, 4, 16}, {1, 0.5f, 1}, "Lid"); }, 4.25f},
+        {"the block moved to a layer the ray does not see", 16, 3, [](Terrain&, GameObject& b) { b.SetLayer(IGNORE_RAYCAST_LAYER); }, 2},
+        {"the block switched off", 16, 3, [](Terrain&, GameObject& b) { b.SetActive(false); }, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        Terrain* t = MakeTerrain(17, {32, 20, 32}, 0.1f);
+        GameObject* block = StaticBox({16, 2.5f, 16}, {1, 1, 1}, "Block");
+        world->Step(DT);
+        Ray down{{c.x, 10, 16}, {0, -1, 0}};
+        RaycastHit first, second;
+        ASSERT_TRUE(Physics::Raycast(*world, down, first, 50, DEFAULT_RAYCAST_LAYERS));
+        EXPECT_NEAR(first.point.y, c.firstY, 1e-3f);
+        c.change(*t, *block);
+        ASSERT_TRUE(Physics::Raycast(*world, down, second, 50, DEFAULT_RAYCAST_LAYERS));
+        EXPECT_NEAR(second.point.y, c.secondY, 1e-3f) << second.collider->gameObject()->name;
+    }
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 // Lines and particles: on screen, and particle systems' play state on game time with no window.
 #include "RenderFixture.h"
 
+#include <cmath>
+#include <cstring>
+
 namespace ct::test {
 namespace {
 
@@ -189,6 +192,107 @@ TEST_F(ParticleSimulation, PlayAndStopReachChildSystems) {
     EXPECT_TRUE(inner->isPlaying());
     parent->Stop();
     EXPECT_FALSE(inner->isPlaying());
+}
+
+// Every field of every particle, bit for bit: a float compared with == would let a colour's -0
+// pass for +0.
+bool SameParticles(const std::vector<ParticleSystem::Particle>& a, const std::vector<ParticleSystem::Particle>& b) {
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof a[0]) == 0);
+}
+
+// One call emitting many particles shares its turn, scale and cone among them and grows the list
+// once; what comes out must be what as many calls of one give, from the same random numbers, and
+// the cap holds either way.
+TEST_F(ParticleSimulation, OneCallOfManyEmitsWhatAsManyCallsOfOneEmit) {
+    for (ParticleShape shape : {ParticleShape::Cone, ParticleShape::Sphere, ParticleShape::Hemisphere, ParticleShape::Box, ParticleShape::Point})
+        for (SimulationSpace space : {SimulationSpace::Local, SimulationSpace::World}) {
+            SCOPED_TRACE(testing::Message() << "shape " << static_cast<int>(shape) << " space " << static_cast<int>(space));
+            std::vector<ParticleSystem::Particle> got[2];
+            for (int way = 0; way < 2; ++way) {
+                World w(Options());
+                GameObject* rig = w.CreateGameObject("Rig");
+                rig->transform.SetPositionAndRotation({3, 4, -2}, Quat::Euler({20, 35, 0}));
+                rig->transform.SetLocalScale({2, 2, 2});
+                GameObject* go = w.CreateGameObject("Effect", &rig->transform);
+                go->transform.SetLocalPosition({0, 1, 0});
+                auto* ps = go->AddComponent<ParticleSystem>();
+                ps->rateOverTime = 0;
+                ps->maxParticles = 70;
+                ps->shape = shape;
+                ps->shapeAngle = 33;
+                ps->simulationSpace = space;
+                ps->startSpeed = MinMaxFloat(1, 4);
+                ps->startSize = MinMaxFloat(0.2f, 0.9f);
+                ps->startLifetime = MinMaxFloat(1, 3);
+                ps->startRotation = MinMaxFloat(0, 360);
+                ps->startColor = MinMaxColor(Color{1, 0, 0, 1}, Color{0, 0.5f, 1, 0.5f});
+                if (way == 0) {
+                    ps->Emit(50);
+                    ps->Emit(50);
+                } else {
+                    for (int k = 0; k < 100; ++k) ps->Emit(1);
+                }
+                got[way] = ps->particles();
+            }
+            EXPECT_EQ(got[0].size(), 70u);
+            EXPECT_TRUE(SameParticles(got[0], got[1]));
+        }
+}
+
+// The motion of one frame, written out with Vec3 arithmetic: velocity pulled by gravity and slowed
+// by drag, position moved by the new velocity, rotation turned; an expired particle's place taken
+// by the last one. Nothing else of a particle changes.
+std::vector<ParticleSystem::Particle> MovedOnce(std::vector<ParticleSystem::Particle> ps, float dt, float gravityModifier, float drag) {
+    Vec3 gdt = Vec3{0, -9.81f * gravityModifier, 0} * dt;
+    float keep = std::max(0.0f, 1.0f - drag * dt);
+    size_t n = ps.size();
+    for (size_t i = 0; i < n;) {
+        ParticleSystem::Particle& p = ps[i];
+        p.age += dt;
+        if (p.age >= p.lifetime) {
+            if (i != --n) p = ps[n];
+            continue;
+        }
+        p.velocity = (p.velocity + gdt) * keep;
+        p.position += p.velocity * dt;
+        p.rotation += p.angularVelocity * dt;
+        ++i;
+    }
+    ps.resize(n);
+    return ps;
+}
+
+TEST_F(ParticleSimulation, MotionIsVec3ArithmeticBitForBitAndLeavesColourSizeAndLifetimeAlone) {
+    // Reds of -0, a denormal and infinity ride beside the velocity and must come through as they are.
+    for (float red : {-0.0f, 1e-40f, INFINITY, 0.25f})
+        for (SimulationSpace space : {SimulationSpace::Local, SimulationSpace::World}) {
+            SCOPED_TRACE(testing::Message() << "space " << static_cast<int>(space) << " red " << red);
+            ParticleSystem* ps = Make(false, 0.01f, 1);
+            ps->simulationSpace = space;
+            ps->rateOverTime = 0;
+            ps->bursts = {ParticleBurst{0, 300, 1, 0.1f}};
+            ps->startLifetime = MinMaxFloat(0.05f, 0.6f);  // most die along the way, in every order
+            ps->startSpeed = MinMaxFloat(-3, 8);
+            ps->startSize = MinMaxFloat(0.1f, 2);
+            ps->angularVelocity = MinMaxFloat(-90, 90);
+            ps->startColor = MinMaxColor(Color{red, 1, 0.5f, 1});
+            ps->gravityModifier = 0.7f;
+            ps->drag = 0.4f;
+            ps->Simulate(1.0f / 60);  // the burst, moved once
+            ASSERT_EQ(ps->particleCount(), 300);
+            std::vector<ParticleSystem::Particle> expected = ps->particles();
+            ASSERT_EQ(std::signbit(expected[0].color.r), std::signbit(red));
+            int frames = 0;
+            while (!expected.empty() && frames < 60) {
+                float dt = frames % 3 == 0 ? 1.0f / 30 : 1.0f / 60;
+                expected = MovedOnce(expected, dt, ps->gravityModifier, ps->drag);
+                ps->Simulate(dt);
+                ASSERT_TRUE(SameParticles(ps->particles(), expected)) << "frame " << frames;
+                ++frames;
+            }
+            EXPECT_TRUE(expected.empty()) << "every particle died within the frames run";
+            world.Destroy(ps->gameObject());
+        }
 }
 
 }  // namespace

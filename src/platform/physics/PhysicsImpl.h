@@ -116,6 +116,18 @@ public:
     PhysicsWorld::Impl& impl;
 };
 
+// A closest-hit ray and what it met, remembered until the world changes in a way a ray could see.
+struct RayMemo {
+    btVector3 from, to;
+    uint32_t mask;
+    QueryTriggerInteraction q;
+    bool hitTriggers;
+    bool hit;
+    ColRec* col;
+    float fraction;
+    Vec3 normal;
+};
+
 struct PhysicsWorld::Impl {
     explicit Impl(World& w, PhysicsWorld& s);
     ~Impl();
@@ -141,6 +153,12 @@ struct PhysicsWorld::Impl {
     uint64_t nextOrder = 1;
     uint64_t serial = 1, syncedSerial = 0;
     int64_t syncedFrame = -1;
+    // Rays cast since the last sync, step or rewrite of a surface, under the serial and layer
+    // count they were cast at: several beams of a rig and the components that follow a beam cast
+    // the same line in a frame.
+    std::vector<RayMemo> rays;
+    uint64_t raysSerial = 0, raysLayers = 0;
+    void ForgetRays() { rays.clear(); }
     std::vector<std::pair<uint64_t, uint64_t>> touching;  // sorted
     std::vector<ContactRec> contactScratch;
 

@@ -175,6 +175,7 @@ bool PhysicsWorld::Impl::RefitMesh(ColRec* r, bool forDynamic) {
 // broadphase; bodies over the region that moved are woken and lose their contact points there,
 // so that they settle onto the new surface instead of resting on the old one.
 bool PhysicsWorld::Impl::RefitOwnMesh(ColRec* r) {
+    ForgetRays();
     if (r->body || r->trigger || r->c->isTrigger || !r->obj || !r->inWorld || r->c->kind() != Collider::Kind::Mesh) return false;
     if (!RefitMesh(r, false)) return false;
     dyn.updateSingleAabb(r->obj.get());
@@ -530,6 +531,7 @@ void PhysicsWorld::Impl::RebuildBody(BodyRec* b) {
 }
 
 void PhysicsWorld::Impl::OnTerrainWrite(ColRec* r, const TerrainRect& rect) {
+    ForgetRays();  // the height field reads the rewritten heights in place
     TerrainData* d = r->terrainData;
     if (!d || rect.empty()) return;
     int R = d->heightmapResolution();

@@ -30,6 +30,7 @@ void PhysicsWorld::FixedStep(float dt) {
     I.Sync(true, dt);
     for (auto& b : I.bodies) b->preStepVelocity = FromBt(b->body->getLinearVelocity());
     I.dyn.stepSimulation(dt, 0);
+    I.ForgetRays();
     for (auto& bp : I.bodies) {
         BodyRec* b = bp.get();
         if (b->kinematic || !b->inWorld) continue;

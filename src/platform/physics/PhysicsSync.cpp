@@ -12,6 +12,7 @@ void PhysicsWorld::Impl::SyncForQuery() {
 }
 
 void PhysicsWorld::Impl::Sync(bool forStep, float dt) {
+    ForgetRays();
     // Colliders: shape edits, scale changes, moves, re-parenting.
     for (size_t i = 0; i < colliders.size(); ++i) {
         ColRec* r = colliders[i].get();

@@ -1,9 +1,20 @@
+#include <cstddef>
+#include <cstring>
+
+#include "platform/core/Lanes.h"
 #include "platform/render.h"
 
 namespace ct {
 
 namespace {
 constexpr float GRAVITY = 9.81f;
+
+// The motion below reads and writes a particle's velocity with the colour's first float beside
+// it, and its position with the velocity's first float beside it.
+using Particle = ParticleSystem::Particle;
+static_assert(offsetof(Particle, velocity) == offsetof(Particle, position) + sizeof(Vec3));
+static_assert(offsetof(Particle, color) == offsetof(Particle, velocity) + sizeof(Vec3));
+static_assert(sizeof(lanes::F4) == sizeof(Vec3) + sizeof(float));
 
 float ObjectScale(const Transform& t) {
     Vec3 s = t.lossyScale();
@@ -144,28 +155,42 @@ void ParticleSystem::Clear(bool withChildren) {
     particles_.clear();
 }
 
+struct ParticleSystem::EmitFrame {
+    Random* rnd;
+    Quat turn;
+    float scale;
+    float coneSin, coneCos;
+};
+
 void ParticleSystem::Emit(int count) {
     if (count <= 0) return;
-    // The emitter's turn and scale are the same for every particle of one call.
-    Quat turn = Quat::Identity();
-    float scale = 1;
+    // The emitter's turn and scale, the cone's angle and the random source are the same for
+    // every particle of one call.
+    EmitFrame f{&world().random, Quat::Identity(), 1, 0, 1};
     if (simulationSpace == SimulationSpace::World) {
-        turn = transform().rotation();
-        if (scalingWithObject > 0) scale = ObjectScale(transform());
+        f.turn = transform().rotation();
+        if (scalingWithObject > 0) f.scale = ObjectScale(transform());
     }
-    for (int i = 0; i < count; ++i) EmitOne(turn, scale);
+    if (shape == ParticleShape::Cone) {
+        f.coneSin = std::sin(shapeAngle * DEG2RAD);
+        f.coneCos = std::cos(shapeAngle * DEG2RAD);
+    }
+    // A burst grows the list once, not by doubling along the way.
+    size_t have = particles_.size(), cap = static_cast<size_t>(std::max(maxParticles, 0));
+    size_t want = std::min(have + static_cast<size_t>(count), std::max(cap, have));
+    if (want > particles_.capacity()) particles_.reserve(std::max(want, std::min(2 * particles_.capacity(), cap)));
+    for (int i = 0; i < count; ++i) EmitOne(f);
 }
 
-void ParticleSystem::EmitOne(Quat turn, float s) {
+void ParticleSystem::EmitOne(const EmitFrame& f) {
     if (static_cast<int>(particles_.size()) >= maxParticles) return;
-    Random& rnd = world().random;
+    Random& rnd = *f.rnd;
     Vec3 pos{}, dir{0, 0, 1};
     switch (shape) {
         case ParticleShape::Cone: {
             Vec2 d = rnd.InsideUnitCircle();
             pos = {d.x * shapeRadius, d.y * shapeRadius, 0};
-            float s = std::sin(shapeAngle * DEG2RAD), c = std::cos(shapeAngle * DEG2RAD);
-            dir = Vec3{d.x * s, d.y * s, c}.Normalized();
+            dir = Vec3{d.x * f.coneSin, d.y * f.coneSin, f.coneCos}.Normalized();
             break;
         }
         case ParticleShape::Sphere:
@@ -193,8 +218,8 @@ void ParticleSystem::EmitOne(Quat turn, float s) {
     p.age = 0;
     if (simulationSpace == SimulationSpace::World) {
         p.position = transform().TransformPoint(pos);
-        p.velocity = turn * dir * (speed * s);
-        p.size *= s;
+        p.velocity = f.turn * dir * (speed * f.scale);
+        p.size *= f.scale;
     } else {
         p.position = pos;
         p.velocity = dir * speed;
@@ -256,16 +281,28 @@ void ParticleSystem::Simulate(float dt) {
         // next). Their order is not kept: blended sprites are sorted by depth when drawn, and
         // added light does not depend on it.
         Vec3 gdt = g * dt;
+        // Velocity and position move as four lanes each, read and written whole: the velocity's
+        // fourth lane is the colour's red, which adding -0 and scaling by 1 leave exactly as it
+        // is; the position's fourth is the old velocity x, written over by the velocity after it.
+        // Each of the first three lanes does what the Vec3 arithmetic does, in the same order.
+        const lanes::F4 pull{gdt.x, gdt.y, gdt.z, -0.0f}, hold{keep, keep, keep, 1.0f}, step{dt, dt, dt, 0.0f};
         size_t n = particles_.size();
+        Particle* all = particles_.data();
         for (size_t i = 0; i < n;) {
-            Particle& p = particles_[i];
+            Particle& p = all[i];
             p.age += dt;
             if (p.age >= p.lifetime) {
-                if (i != --n) p = particles_[n];
+                if (i != --n) p = all[n];
                 continue;
             }
-            p.velocity = (p.velocity + gdt) * keep;
-            p.position += p.velocity * dt;
+            char* at = reinterpret_cast<char*>(&p);
+            lanes::F4 v, x;
+            std::memcpy(&v, at + offsetof(Particle, velocity), sizeof v);
+            std::memcpy(&x, at + offsetof(Particle, position), sizeof x);
+            v = (v + pull) * hold;
+            x = x + v * step;
+            std::memcpy(at + offsetof(Particle, position), &x, sizeof x);
+            std::memcpy(at + offsetof(Particle, velocity), &v, sizeof v);
             p.rotation += p.angularVelocity * dt;
             ++i;
         }
