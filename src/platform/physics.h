@@ -40,9 +40,9 @@
 //  - IgnoreCollision works per pair of simulation objects: ignoring two colliders that share their
 //    bodies with other colliders ignores the whole bodies. Colliders of one body never collide.
 //  - Queries (ray casts, overlap spheres) first bring static colliders and kinematic bodies to their
-//    transforms: at the first query of a frame and after any collider or body was added, removed
-//    or rebuilt. Moves made between two queries of one frame without such a change are seen from
-//    the next frame (or step) on. Dynamic bodies are where the last step left them.
+//    transforms at the first query of a frame. Colliders and bodies added, removed or rebuilt later
+//    in the frame are seen by the next query, where they are; other moves made later in the frame
+//    are seen from the next frame (or step) on. Dynamic bodies are where the last step left them.
 //  - Only pairs with a moving side are examined: static colliders never move in the simulation's
 //    eyes, kinematic bodies sleep until they are moved (MovePosition or their transform) and fall
 //    asleep again two seconds after they stop, still triggers sleep after two steps. So a kinematic

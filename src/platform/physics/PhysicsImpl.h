@@ -152,6 +152,7 @@ struct PhysicsWorld::Impl {
     bool structureDirty = true;
     uint64_t nextOrder = 1;
     uint64_t serial = 1, syncedSerial = 0;
+    std::vector<ColRec*> addedColliders;  // since the last sync
     int64_t syncedFrame = -1;
     // Rays cast since the last sync, step or rewrite of a surface, under the serial and layer
     // count they were cast at: several beams of a rig and the components that follow a beam cast
@@ -178,6 +179,9 @@ struct PhysicsWorld::Impl {
     bool SignatureChanged(ColRec* r);
     void Sync(bool forStep, float dt);
     void SyncForQuery();
+    void SyncAdded();
+    void SyncCollider(ColRec* r, bool forStep);
+    void SyncStructureAndBodies(float dt, bool everyBody);
     void PushBody(BodyRec* b, float dt);
     void DestroyCollider(ColRec* r);
     void DestroyBody(BodyRec* b);

@@ -7,84 +7,104 @@
 namespace ct {
 
 void PhysicsWorld::Impl::SyncForQuery() {
-    if (syncedFrame == world.time.frameCount && syncedSerial == serial) return;
-    Sync(false, 0);
+    if (syncedFrame != world.time.frameCount) {
+        Sync(false, 0);
+    } else if (syncedSerial != serial) {
+        SyncAdded();
+    }
+}
+
+// Later in a frame, a query needs what was added, removed or rebuilt since the frame's first
+// sync, not another look at every collider: the town's thousand still colliders have not moved
+// for it, and the beams' queries follow every explosion that adds an object.
+void PhysicsWorld::Impl::SyncAdded() {
+    ForgetRays();
+    for (ColRec* r : addedColliders) SyncCollider(r, false);
+    addedColliders.clear();
+    SyncStructureAndBodies(0, false);
 }
 
 void PhysicsWorld::Impl::Sync(bool forStep, float dt) {
     ForgetRays();
+    addedColliders.clear();
     // Colliders: shape edits, scale changes, moves, re-parenting.
-    for (size_t i = 0; i < colliders.size(); ++i) {
-        ColRec* r = colliders[i].get();
-        Collider* c = r->c;
-        bool sigChanged = SignatureChanged(r);
-        uint64_t ver = c->transform().version();
-        bool moved = ver != r->transformVersion;
-        bool rebuild = sigChanged;
-        if (sigChanged && r->trigger != c->isTrigger) {
-            // Trigger flag changed: the collider moves between its own object and its body.
-            BodyRec* b = r->body;
-            if (b && !r->trigger) {
-                std::erase(b->children, r);
-                RebuildBody(b);
-            } else {
-                RemoveOwnObject(r);
-            }
-            r->trigger = c->isTrigger;
-            r->body = nullptr;
+    for (size_t i = 0; i < colliders.size(); ++i) SyncCollider(colliders[i].get(), forStep);
+    SyncStructureAndBodies(dt, true);
+}
+
+void PhysicsWorld::Impl::SyncCollider(ColRec* r, bool forStep) {
+    Collider* c = r->c;
+    bool sigChanged = SignatureChanged(r);
+    uint64_t ver = c->transform().version();
+    bool moved = ver != r->transformVersion;
+    bool rebuild = sigChanged;
+    if (sigChanged && r->trigger != c->isTrigger) {
+        // Trigger flag changed: the collider moves between its own object and its body.
+        BodyRec* b = r->body;
+        if (b && !r->trigger) {
+            std::erase(b->children, r);
+            RebuildBody(b);
+        } else {
+            RemoveOwnObject(r);
+        }
+        r->trigger = c->isTrigger;
+        r->body = nullptr;
+        BuildShape(r, false);
+        AddOwnObject(r);
+        structureDirty = true;
+        rebuild = false;
+    }
+    if (moved) {
+        r->transformVersion = ver;
+        Vec3 S = c->transform().lossyScale();
+        if (!r->terrain && (S - r->scale).SqrMagnitude() > 1e-10f) rebuild = true;
+        // A collider on its body's own object stays with it; only one lower down can have
+        // been moved under another body.
+        if (!r->terrain && !(r->body && &r->body->rb->transform() == &c->transform())) {
+            BodyRec* want = FindBody(c);
+            if (want != r->body) { Attach(r, want); rebuild = false; }
+        }
+    }
+    if (rebuild) {
+        if (r->body && !r->trigger) {
+            BuildShape(r, !r->body->rb->isKinematic);
+            r->body->dirty = true;
+        } else {
+            RemoveOwnObject(r);
             BuildShape(r, false);
             AddOwnObject(r);
-            structureDirty = true;
-            rebuild = false;
         }
-        if (moved) {
-            r->transformVersion = ver;
-            Vec3 S = c->transform().lossyScale();
-            if (!r->terrain && (S - r->scale).SqrMagnitude() > 1e-10f) rebuild = true;
-            // A collider on its body's own object stays with it; only one lower down can have
-            // been moved under another body.
-            if (!r->terrain && !(r->body && &r->body->rb->transform() == &c->transform())) {
-                BodyRec* want = FindBody(c);
-                if (want != r->body) { Attach(r, want); rebuild = false; }
-            }
-        }
-        if (rebuild) {
-            if (r->body && !r->trigger) {
-                BuildShape(r, !r->body->rb->isKinematic);
-                r->body->dirty = true;
-            } else {
-                RemoveOwnObject(r);
-                BuildShape(r, false);
-                AddOwnObject(r);
-            }
-        } else if (moved) {
-            if (r->body && !r->trigger) {
-                if (&r->body->rb->transform() != &c->transform()) {
-                    btTransform local = ChildLocal(r->body, r);
-                    if (!SameTransform(local, r->childLocal)) {
-                        r->childLocal = local;
-                        if (r->body->plain) {
-                            r->body->dirty = true;  // the shape must move off the body's origin
-                        } else if (r->body->solid && !r->body->dirty) {
-                            int n = r->body->compound->getNumChildShapes();
-                            for (int k = 0; k < n; ++k)
-                                if (r->body->compound->getChildShape(k) == r->shape.get())
-                                    r->body->compound->updateChildTransform(k, local, true);
-                            if (r->body->inWorld) dyn.updateSingleAabb(r->body->body.get());
-                        }
+    } else if (moved) {
+        if (r->body && !r->trigger) {
+            if (&r->body->rb->transform() != &c->transform()) {
+                btTransform local = ChildLocal(r->body, r);
+                if (!SameTransform(local, r->childLocal)) {
+                    r->childLocal = local;
+                    if (r->body->plain) {
+                        r->body->dirty = true;  // the shape must move off the body's origin
+                    } else if (r->body->solid && !r->body->dirty) {
+                        int n = r->body->compound->getNumChildShapes();
+                        for (int k = 0; k < n; ++k)
+                            if (r->body->compound->getChildShape(k) == r->shape.get())
+                                r->body->compound->updateChildTransform(k, local, true);
+                        if (r->body->inWorld) dyn.updateSingleAabb(r->body->body.get());
                     }
                 }
-            } else {
-                PlaceOwnObject(r);
-                if (r->trigger && r->obj) {
-                    r->obj->forceActivationState(ACTIVE_TAG);
-                    r->awakeSteps = 2;
-                }
+            }
+        } else {
+            PlaceOwnObject(r);
+            if (r->trigger && r->obj) {
+                r->obj->forceActivationState(ACTIVE_TAG);
+                r->awakeSteps = 2;
             }
         }
-        if (forStep && r->trigger && r->obj && r->awakeSteps > 0 && --r->awakeSteps == 0)
-            r->obj->forceActivationState(ISLAND_SLEEPING);
     }
+    if (forStep && r->trigger && r->obj && r->awakeSteps > 0 && --r->awakeSteps == 0)
+        r->obj->forceActivationState(ISLAND_SLEEPING);
+}
+
+void PhysicsWorld::Impl::SyncStructureAndBodies(float dt, bool everyBody) {
+    bool forStep = dt > 0;
     if (structureDirty) {
         structureDirty = false;
         for (auto& cr : colliders) {
@@ -95,10 +115,11 @@ void PhysicsWorld::Impl::Sync(bool forStep, float dt) {
         }
     }
     for (auto& b : bodies) {
-        if (b->dirty || b->kinematic != b->rb->isKinematic) RebuildBody(b.get());
-        PushBody(b.get(), forStep ? dt : 0);
+        bool rebuild = b->dirty || b->kinematic != b->rb->isKinematic;
+        if (rebuild) RebuildBody(b.get());
+        if (everyBody || rebuild) PushBody(b.get(), forStep ? dt : 0);
     }
-    syncedFrame = world.time.frameCount;
+    if (everyBody) syncedFrame = world.time.frameCount;
     syncedSerial = serial;
 }
 

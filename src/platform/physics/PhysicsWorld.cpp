@@ -178,6 +178,7 @@ void PhysicsWorld::AddCollider(Collider* c) {
     c->backend = rec.get();
     ColRec* r = rec.get();
     I.colliders.push_back(std::move(rec));
+    I.addedColliders.push_back(r);
     I.SignatureChanged(r);  // records the current parameters
     r->transformVersion = c->transform().version();
     r->scale = c->transform().lossyScale();
@@ -211,6 +212,7 @@ void PhysicsWorld::Impl::DestroyCollider(ColRec* rec) {
     }
     if (rec->terrainData && rec->terrainListener) rec->terrainData->RemoveHeightsListener(rec->terrainListener);
     if (rec->c) rec->c->backend = nullptr;
+    std::erase(addedColliders, rec);
     uint64_t order = rec->order;
     std::erase_if(touching, [order](const auto& p) { return p.first == order || p.second == order; });
     size_t slot = rec->slot;
