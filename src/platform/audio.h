@@ -104,6 +104,11 @@ public:
         double began = 0;                 // clock reading when it started sounding
         float startOffset = 0;            // seconds into the clip at startClock
         float rate = 1;                   // pitch in force since startClock
+        // The service's notes, so that it finds a voice's mixer voice without a search: where it
+        // last put the voice among its mixer voices (trusted only if that one names this voice),
+        // and the last sync at which the voice went on without a mixer voice.
+        size_t mixerSlot = 0;
+        uint64_t silentSync = 0;
         float Position(double now) const; // seconds into the clip, wrapped when looping
         bool Finished(double now) const;
     };

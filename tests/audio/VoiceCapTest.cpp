@@ -14,6 +14,18 @@ namespace {
 
 constexpr float DT = 1.0f / 60.0f;
 
+// Plays its object's source during the frame, as an impact's script does: the voice begins on
+// the frame's own clock, at the very start of its clip.
+class PlaysInUpdate : public Component {
+public:
+    void Update() override {
+        if (played) return;
+        played = true;
+        gameObject()->GetComponent<AudioSource>()->Play();
+    }
+    bool played = false;
+};
+
 class VoiceCapTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -110,6 +122,101 @@ TEST_F(VoiceCapTest, ASilencedVoiceIsHeardAgainOnceAMixerVoiceIsFree) {
     world->Step(DT);
     EXPECT_TRUE(Mixed(hum));
     EXPECT_EQ(audio().mixerVoiceCount(), 1);
+}
+
+// A mixer voice taken over keeps what it was given across the stop; the mixer must then hold
+// exactly the new voice's sound, pitch, looping, level and place, whatever the old one had.
+TEST_F(VoiceCapTest, ATakenOverMixerVoicePlaysOnlyTheNewVoice) {
+    auto shortClip = AudioClip::Create("tock", std::vector<float>(4000, 0.3f), 1, 8000);  // half a second
+    struct Sound {
+        std::shared_ptr<AudioClip> clip;
+        float volume, pitch;
+        bool loop;
+        float spatialBlend;
+        Vec3 at;
+    };
+    struct Case {
+        const char* what;
+        Sound old, fresh;
+        float expectGain;
+        Vec3 expectPosition;  // in the mixer's axes
+    };
+    const Case cases[] = {
+        {"everything differs", {nullptr, 0.2f, 2, true, 1, {-4, 0, 0}}, {shortClip, 0.9f, 1, false, 0, {}}, 0.9f, {0, 0, -1}},
+        {"the same clip and settings, only the level", {nullptr, 0.2f, 1, false, 0, {}}, {nullptr, 0.8f, 1, false, 0, {}}, 0.8f, {0, 0, -1}},
+        {"louder than the file, at a place", {shortClip, 0.3f, 1, false, 0, {}}, {nullptr, 2.5f, 0.5f, false, 1, {0, 0, 1}}, 2.5f, {0, 0, -1}},
+        {"to the right", {nullptr, 0.1f, 1, false, 1, {0, 0, 3}}, {nullptr, 1, 1, false, 1, {1, 0, 0}}, 1, {1, 0, 0}},
+    };
+    auto make = [&](const Sound& s) {
+        auto* src = world->CreateGameObject("Voice")->AddComponent<AudioSource>();
+        src->playOnAwake = false;
+        src->clip = s.clip ? s.clip : clip;
+        src->volume = s.volume;
+        src->pitch = s.pitch;
+        src->loop = s.loop;
+        src->spatialBlend = s.spatialBlend;
+        src->transform().SetPosition(s.at);
+        return src;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        world = std::make_unique<World>(WorldOptions{1, {}, false});
+        audio().voiceLimit = 1;
+        AudioSource* old = make(c.old);
+        old->Play();
+        for (int i = 0; i < 20; ++i) world->Step(DT);  // well into its clip
+        AudioSource* fresh = make(c.fresh);
+        fresh->gameObject()->AddComponent<PlaysInUpdate>();
+        world->Step(DT);
+        ASSERT_TRUE(fresh->isPlaying());
+        ASSERT_EQ(audio().stolenVoiceCount(), 1);
+        EXPECT_FALSE(Mixed(old));
+        EXPECT_TRUE(old->isPlaying());
+        for (int frame = 0; frame < 5; ++frame, world->Step(DT)) {
+            SCOPED_TRACE(frame);
+            auto m = audio().Inspect(*fresh, fresh->voices()[0].id);
+            ASSERT_TRUE(m.has_value());
+            EXPECT_TRUE(m->playing);
+            EXPECT_EQ(m->looping, c.fresh.loop);
+            EXPECT_FLOAT_EQ(m->pitch, c.fresh.pitch);
+            EXPECT_NEAR(m->gain, c.expectGain, 1e-5f);
+            EXPECT_GE(m->maxGain, c.expectGain);
+            EXPECT_NEAR(m->position.x, c.expectPosition.x, 1e-5f);
+            EXPECT_NEAR(m->position.y, c.expectPosition.y, 1e-5f);
+            EXPECT_NEAR(m->position.z, c.expectPosition.z, 1e-5f);
+            EXPECT_NEAR(m->bufferLength, (c.fresh.clip ? c.fresh.clip : clip)->length, 1e-3f);
+            EXPECT_NEAR(m->offset, fresh->time(), 0.1f);
+        }
+    }
+}
+
+// A voice left silent takes no mixer voice from another; once it seeks or is resumed it is a new
+// voice, begun now, and takes one where it is in its clip.
+TEST_F(VoiceCapTest, ASilencedVoiceThatSeeksOrResumesStartsAgainWhereItIs) {
+    audio().voiceLimit = 1;
+    AudioSource* hum = Start(0.1f, 128, true);
+    world->Step(DT);
+    AudioSource* loud = Start();
+    world->Step(DT);
+    for (int i = 0; i < 4; ++i) world->Step(DT);
+    EXPECT_FALSE(Mixed(hum));
+    EXPECT_TRUE(Mixed(loud));
+    hum->SetTime(0.25f);
+    world->Step(DT);
+    ASSERT_TRUE(Mixed(hum));
+    EXPECT_FALSE(Mixed(loud));
+    EXPECT_NEAR(audio().Inspect(*hum, hum->voices()[0].id)->offset, 0.25f, 0.1f);
+    for (int i = 0; i < 10; ++i) world->Step(DT);
+    EXPECT_FALSE(Mixed(loud)) << "silent, it waits for a free mixer voice";
+    float at = loud->time();
+    loud->Pause();
+    world->Step(DT);
+    loud->UnPause();
+    world->Step(DT);
+    ASSERT_TRUE(Mixed(loud));
+    EXPECT_FALSE(Mixed(hum));
+    EXPECT_NEAR(audio().Inspect(*loud, loud->voices()[0].id)->offset, at + DT, 0.1f);
+    EXPECT_EQ(audio().stolenVoiceCount(), 3);
 }
 
 TEST_F(VoiceCapTest, VoicesAreCountedWithoutADeviceToo) {

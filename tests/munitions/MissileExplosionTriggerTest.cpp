@@ -81,6 +81,8 @@ TEST_F(MissileExplosionTriggerTest, LaserLineExplodesOnlyWhatItReachesFirst) {
         bool wallInBetween;
         const char* emitterTag;
         bool explodes;
+        bool onKinematicBody = false;  // as the town's cars drive
+        bool trigger = false;
     };
     const Case cases[] = {
         {"aimed, clear line", {0, 0.5f, -20}, {0, 0, 1}, false, "Laser", true},
@@ -88,11 +90,20 @@ TEST_F(MissileExplosionTriggerTest, LaserLineExplodesOnlyWhatItReachesFirst) {
         {"aimed away", {0, 0.5f, -20}, {0, 0, -1}, false, "Laser", false},
         {"beyond 50 units", {0, 0.5f, -60}, {0, 0, 1}, false, "Laser", false},
         {"not a laser", {0, 0.5f, -20}, {0, 0, 1}, false, "Untagged", false},
+        {"aimed at a car on a kinematic body", {0, 0.5f, -20}, {0, 0, 1}, false, "Laser", true, true},
+        {"aimed past a car on a kinematic body", {3, 0.5f, -20}, {0, 0, 1}, false, "Laser", false, true},
+        {"aimed at a trigger car", {0, 0.5f, -20}, {0, 0, 1}, false, "Laser", true, false, true},
+        {"aimed at the car's edge", {0.99f, 0.5f, -20}, {0, 0, 1}, false, "Laser", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         world->log.Clear();
-        Ref<GameObject> car = Explodable({0, 0.5f, 0});
+        Ref<GameObject> car = Explodable({0, 0.5f, 0}, c.trigger);
+        if (c.onKinematicBody) {
+            auto* rb = car->AddComponent<Rigidbody>();
+            rb->isKinematic = true;
+            rb->useGravity = false;
+        }
         Ref<GameObject> wall = c.wallInBetween ? Box("Wall", {0, 0.5f, -10}, {4, 4, 0.5f}) : nullptr;
         Ref<GameObject> emitter = Emitter(c.emitterAt, c.forward, c.emitterTag);
         Run(0.5f);

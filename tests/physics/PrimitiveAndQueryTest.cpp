@@ -113,6 +113,9 @@ TEST_F(PhysicsTest, ARayCastAgainInAFrameSeesWhatChangedSinceTheFirst) {
         {"nothing changed", 16, 3, [](Terrain&, GameObject&) {}, 3},
         {"the ground dug out under the line", 8, 2, [](Terrain& t, GameObject&) { t.data()->SetHeights(4, 8, HeightGrid(1, 1, 0.05f)); }, 1},
         {"a collider added across the line", 16, 3, [this](Terrain&, GameObject&) { StaticBox({16, 4, 16}, {1, 0.5f, 1}, "Lid"); }, 4.25f},
+        {"a collider added, then moved across the line", 16, 3,
+         [this](Terrain&, GameObject&) { StaticBox({0, 4, 0}, {1, 0.5f, 1}, "Lid")->transform.SetPosition({16, 4, 16}); }, 4.25f},
+        {"a body added across the line", 16, 3, [this](Terrain&, GameObject&) { DynamicBox({16, 5, 16}, {1, 0.5f, 1}, 1, "Crate"); }, 5.25f},
         {"the block moved to a layer the ray does not see", 16, 3, [](Terrain&, GameObject& b) { b.SetLayer(IGNORE_RAYCAST_LAYER); }, 2},
         {"the block switched off", 16, 3, [](Terrain&, GameObject& b) { b.SetActive(false); }, 2},
     };

@@ -12,8 +12,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include <AL/alc.h>
@@ -56,6 +54,7 @@ public:
         float offset = 0;       // seconds into the clip, as the mixer reports it
         Vec3 position;          // listener-relative, in OpenAL's axes
         float listenerGain = 0;
+        float bufferLength = 0;  // seconds of sound in the buffer the voice plays
     };
     std::optional<MixerVoice> Inspect(const AudioSource& s, uint32_t voiceId) const;
     int mixerVoiceCount() const { return static_cast<int>(voices_.size()); }
@@ -91,8 +90,10 @@ private:
         int priority = 128;
         float gain = 0;
         double began = 0;
+        // The source voice it sounds, found again at each sync (valid until the sync ends).
+        AudioSource::Voice* voice = nullptr;
         // What the mixer voice was last given, so that unchanged values are not sent again
-        // (a few hundred voices, every frame). Reset whenever the mixer voice changes hands.
+        // (a few hundred voices, every frame). The mixer voice keeps them when it changes hands.
         struct Sent {
             float maxGain = -1, gain = -1, pitch = -1;
             int looping = -1;
@@ -103,21 +104,34 @@ private:
         int framesToCheck = 0;
         float lastExpected = -1;
     };
-    // A source voice by its source's handle and its id within the source.
-    struct VoiceKey {
-        uint32_t index, generation, voice;
-        bool operator==(const VoiceKey&) const = default;
+    // A sounding source voice without a mixer voice at this sync.
+    struct Waiting {
+        Ref<AudioSource> owner;
+        AudioSource::Voice* voice;
+        float gain;
+        int priority;
+        Vec3 alPos;
+        float expected;
     };
-    struct VoiceKeyHash {
-        size_t operator()(const VoiceKey& k) const {
-            return std::hash<uint64_t>()((static_cast<uint64_t>(k.index) << 32) ^ k.generation ^ (static_cast<uint64_t>(k.voice) << 20));
-        }
+    // A sounding mixer voice's claim to keep its place, as one number pair compared in order: the
+    // lower, the sooner it gives way (highest priority number, then quietest, then oldest).
+    struct Claim {
+        uint64_t rank;   // priority (reversed) above the level's bits
+        uint64_t began;  // the start time's bits
+        bool operator<(const Claim& o) const { return rank != o.rank ? rank < o.rank : began < o.began; }
     };
-    static VoiceKey KeyOf(const Ref<AudioSource>& s, uint32_t voice) { return {s.handle().index, s.handle().generation, voice}; }
-    // Starts `v` on a mixer voice (a free one, or one taken over); false when none may be had.
-    // Only voices before `takeoverEnd` may be taken over; `slot` receives the voice's index.
-    bool StartVoice(const Ref<AudioSource>& owner, const AudioSource::Voice& v, float gain, int priority, bool mayTakeOver,
-                    size_t takeoverEnd, size_t& slot);
+    static Claim ClaimOf(const LiveVoice& lv);
+    // Gives `w` a mixer voice (a free one, or, with `mayTakeOver`, one taken over); false when
+    // none may be had. Only voices before `takeoverEnd` may be taken over; `slot` receives the
+    // voice's index, `tookOver` whether it was taken from another voice, and `playing` whether
+    // that mixer voice still plays `w`'s clip (it is then only started over, see Begin).
+    bool StartVoice(const Waiting& w, bool mayTakeOver, size_t takeoverEnd, size_t& slot, bool& tookOver, bool& playing);
+    // Sends what changed of a voice's gain, pitch, looping and placement.
+    static void Send(LiveVoice& lv, const AudioSource::Voice& v, float gain, Vec3 alPos);
+    // A sounding mixer voice: kept in place, restarted if the mixer let it stop.
+    static void Follow(LiveVoice& lv, const AudioSource::Voice& v, float gain, Vec3 alPos, float expected);
+    // A mixer voice just given its voice: placed and started where the voice is.
+    static void Begin(LiveVoice& lv, const AudioSource::Voice& v, float gain, Vec3 alPos, float expected, bool playing);
     void MakeCurrent() const;
     unsigned BufferFor(const std::shared_ptr<AudioClip>& clip);
     void UpdateListener();
@@ -132,17 +146,22 @@ private:
     std::vector<Ref<AudioSource>> sources_;
     std::vector<Ref<AudioListener>> listeners_;
     std::vector<LiveVoice> voices_;
-    // Sounding voices without a mixer voice (taken over, or none free when they began).
-    std::unordered_set<VoiceKey, VoiceKeyHash> silent_;
-    VoiceKey takenKey_{};  // the voice whose mixer voice StartVoice took over last
+    // Counts the syncs; a source voice notes the last one it went on silently at (taken over, or
+    // none free when it began): it then no longer takes a mixer voice from another.
+    uint64_t sync_ = 1;
+    // The sounding voices without a mixer voice at a sync: begun since the last one, or silent
+    // since; kept storage.
+    std::vector<Waiting> fresh_, stale_;
+    // The claims of the mixer voices that may be taken over at this sync, made at the first
+    // takeover and kept in step with the voices' places; kept storage.
+    std::vector<Claim> claims_;
+    bool claimsMade_ = false;
     int voiceCount_ = 0;
     int64_t stolen_ = 0;
     std::vector<Buffer> buffers_;
     Vec3 listenerPos_{};
     Quat listenerRot_ = Quat::Identity();
     float sentListenerGain_ = -1;  // what the mixer's listener was last given
-    // The mixer voices by the source voice they sound, rebuilt each frame in kept storage.
-    std::unordered_map<VoiceKey, size_t, VoiceKeyHash> live_;
 };
 
 }  // namespace ct

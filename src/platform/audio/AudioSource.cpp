@@ -118,8 +118,9 @@ void AudioSource::SetTime(float seconds) {
     }
     for (Voice& v : voices_) {
         if (v.oneShot) continue;
-        // A new id makes the service restart the mixer voice at the new place.
+        // A new id makes the service restart the mixer voice at the new place, as a new voice.
         v.id = nextVoice_++;
+        v.silentSync = 0;
         v.startClock = v.began = Clock();
         v.startOffset = std::max(0.0f, seconds);
         v.rate = pitch;

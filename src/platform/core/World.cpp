@@ -1,6 +1,7 @@
 #include "World.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 
@@ -63,10 +64,17 @@ World::~World() {
     for (auto it = services_.rbegin(); it != services_.rend(); ++it) it->reset();
     services_.clear();
     serviceIndex_.clear();
+    serviceSlots_.clear();
+}
+
+size_t World::NextServiceSlot() {
+    static std::atomic<size_t> next{0};
+    return next++;
 }
 
 void World::AddService(std::type_index key, std::unique_ptr<Service> s) {
     serviceIndex_[key] = s.get();
+    serviceSlots_.clear();  // a key may have been given another service
     services_.push_back(std::move(s));
 }
 

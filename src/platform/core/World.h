@@ -234,8 +234,16 @@ public:
     }
     template <class S>
     S* FindService() const {
+        // Components ask for services all the time (every ray asks for the physics); hashing the
+        // type's name each time costs more than many of the questions. Each type gets a slot in a
+        // per-world table, filled on the first find and emptied when services change.
+        size_t slot = ServiceSlot<S>();
+        if (slot < serviceSlots_.size() && serviceSlots_[slot]) return static_cast<S*>(serviceSlots_[slot]);
         auto it = serviceIndex_.find(std::type_index(typeid(S)));
-        return it == serviceIndex_.end() ? nullptr : static_cast<S*>(it->second);
+        if (it == serviceIndex_.end()) return nullptr;
+        if (slot >= serviceSlots_.size()) serviceSlots_.resize(slot + 1, nullptr);
+        serviceSlots_[slot] = it->second;
+        return static_cast<S*>(it->second);
     }
     void AddService(std::type_index key, std::unique_ptr<Service> s);
 
@@ -361,6 +369,13 @@ private:
     uint64_t nextTaskId_ = 1;
     std::vector<std::unique_ptr<Service>> services_;
     std::unordered_map<std::type_index, Service*> serviceIndex_;
+    mutable std::vector<Service*> serviceSlots_;  // by ServiceSlot<S>(), a copy of serviceIndex_'s answers
+    static size_t NextServiceSlot();
+    template <class S>
+    static size_t ServiceSlot() {
+        static const size_t slot = NextServiceSlot();
+        return slot;
+    }
     std::vector<std::string> buildList_;
     std::vector<PendingLoad> pendingLoads_;
     std::deque<std::unique_ptr<BackgroundSceneLoad>> backgroundLoads_;

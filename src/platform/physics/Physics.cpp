@@ -252,10 +252,16 @@ bool Collider::Raycast(const Ray& rayIn, RaycastHit& hit, float maxDistance) con
     float len = std::isfinite(maxDistance) ? std::min(maxDistance, FAR_DISTANCE) : FAR_DISTANCE;
     if (ray.direction == Vec3{} || !(len > 0)) return false;
     btVector3 from = ToBt(ray.origin), to = ToBt(ray.origin + ray.direction * len);
+    btTransform wt = I.ColliderWorld(r);
+    // A line that misses the shape's box misses the shape; most lines tried against one collider
+    // (is this beam on me?) pass far from it.
+    btVector3 mn, mx, normal;
+    r->shape->getAabb(wt, mn, mx);
+    btScalar enter = 1;
+    if (!btRayAabb(from, to, mn, mx, enter, normal)) return false;
     btCollisionWorld::ClosestRayResultCallback cb(from, to);
     btCollisionObject tmp;
     tmp.setCollisionShape(r->shape.get());
-    btTransform wt = I.ColliderWorld(r);
     tmp.setWorldTransform(wt);
     btCollisionWorld::rayTestSingle(btTransform(btQuaternion::getIdentity(), from), btTransform(btQuaternion::getIdentity(), to),
                                     &tmp, r->shape.get(), wt, cb);
