@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace ct {
 
@@ -79,25 +80,28 @@ void TerrainDeformer::PaintColor(Vec3 position, float radius) {
     if (!d->GetAlphamaps(win.x0, win.z0, win.w, win.h, a) || a.empty()) return;
     const float r = static_cast<float>(win.r), strength = paintStrength;
     const int layers = a.layers;
-    paintRow_.resize(static_cast<size_t>(win.w));
     for (int j = 0; j < win.h; ++j) {
         float dz = static_cast<float>(win.z0 + j - win.cz), dz2 = dz * dz;
-        // The distance grows with |dx|, so the samples within reach are one run of the row: its
-        // layers are cleared in one go and the painted layer written after.
-        int first = win.w, last = -1;
-        for (int i = 0; i < win.w; ++i) {
-            float dx = static_cast<float>(win.x0 + i - win.cx);
-            float dist = std::sqrt(dx * dx + dz2);  // Window::Distance
-            if (dist < r) {
-                first = std::min(first, i);
-                last = i;
-                paintRow_[static_cast<size_t>(i)] = (1 - dist / r) * strength;
-            }
-        }
+        // The distance grows with |dx|, so the samples within reach are the run |dx| <= k of the
+        // row: found from the circle's chord and settled with the distance test itself, its layers
+        // are cleared in one go and the painted layer written after.
+        auto within = [&](int k) {
+            float dx = static_cast<float>(k);
+            return std::sqrt(dx * dx + dz2) < r;
+        };
+        if (!within(0)) continue;
+        int k = static_cast<int>(std::sqrt(std::max(0.0f, r * r - dz2)));
+        while (k > 0 && !within(k)) --k;
+        while (within(k + 1)) ++k;
+        int first = std::max(win.cx - k - win.x0, 0), last = std::min(win.cx + k - win.x0, win.w - 1);
         if (last < first) continue;
         float* row = &a.values[static_cast<size_t>(j) * win.w * layers];
-        std::fill(row + static_cast<size_t>(first) * layers, row + static_cast<size_t>(last + 1) * layers, 0.0f);
-        for (int i = first; i <= last; ++i) row[static_cast<size_t>(i) * layers + paint] = paintRow_[static_cast<size_t>(i)];
+        std::memset(row + static_cast<size_t>(first) * layers, 0, sizeof(float) * static_cast<size_t>(last - first + 1) * layers);
+        for (int i = first; i <= last; ++i) {
+            float dx = static_cast<float>(win.x0 + i - win.cx);
+            float dist = std::sqrt(dx * dx + dz2);  // Window::Distance
+            row[static_cast<size_t>(i) * layers + paint] = (1 - dist / r) * strength;
+        }
     }
     d->SetAlphamaps(win.x0, win.z0, a);
 }

@@ -43,7 +43,6 @@ private:
     // The windows the last crater and scorch mark were made in, kept for their storage.
     HeightGrid heightWindow_;
     AlphaGrid alphaWindow_;
-    std::vector<float> paintRow_;  // one row's painted values
 };
 
 }  // namespace ct
