@@ -192,8 +192,8 @@ void FacetedHullShape::FindFacets() {
                 nrm.normalize();
                 float d = nrm.dot(corners_[a]);
                 bool below = true, above = true;
-                for (const btVector3& p : corners_) {
-                    float s = nrm.dot(p) - d;
+                for (size_t k = 0; k < n && (below || above); ++k) {
+                    float s = nrm.dot(corners_[k]) - d;
                     below = below && s <= tol;
                     above = above && s >= -tol;
                 }
