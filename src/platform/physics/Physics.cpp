@@ -12,12 +12,6 @@ namespace {
 
 constexpr float FAR_DISTANCE = 1e5f;
 
-struct RayHitRec {
-    ColRec* col;
-    float fraction;
-    Vec3 normal;
-};
-
 // Collects hits per collider, filtered by layer and trigger setting.
 struct RayCollector : btCollisionWorld::RayResultCallback {
     PhysicsWorld::Impl& impl;
@@ -79,37 +73,27 @@ std::vector<RayHitRec> CastRay(World& w, const Ray& rayIn, float maxDistance, ui
     length = std::isfinite(maxDistance) ? std::min(maxDistance, FAR_DISTANCE) : FAR_DISTANCE;
     if (ray.direction == Vec3{} || !(length > 0)) return {};
     btVector3 from = ToBt(ray.origin), to = ToBt(ray.origin + ray.direction * length);
-    if (all) {
-        RayCollector cb(I, mask, q, all, from, to);
-        I.dyn.rayTest(from, to, cb);
-        return std::move(cb.hits);
-    }
     // The same line against the same world gives the same first hit: nothing a ray sees has
     // changed since the remembered one was cast (no sync, step, surface rewrite, added or removed
     // collider, or layer change since).
-    if (I.raysSerial != I.serial || I.raysLayers != GameObject::layerChanges()) {
-        I.ForgetRays();
-        I.raysSerial = I.serial;
-        I.raysLayers = GameObject::layerChanges();
-    }
-    for (const RayMemo& m : I.rays)
-        if (m.from == from && m.to == to && m.mask == mask && m.q == q && m.hitTriggers == I.queriesHitTriggers) {
-            if (!m.hit) return {};
-            return {RayHitRec{m.col, m.fraction, m.normal}};
+    if (!all) {
+        if (I.raysSerial != I.serial || I.raysLayers != GameObject::layerChanges()) {
+            I.ForgetRays();
+            I.raysSerial = I.serial;
+            I.raysLayers = GameObject::layerChanges();
         }
+        for (const RayMemo& m : I.rays)
+            if (m.from == from && m.to == to && m.mask == mask && m.q == q && m.hitTriggers == I.queriesHitTriggers) {
+                if (!m.hit) return {};
+                return {m.first};
+            }
+    }
     RayCollector cb(I, mask, q, all, from, to);
     I.dyn.rayTest(from, to, cb);
     // A frame's rays are few; past this many the world is being probed, not beamed at.
     constexpr size_t MAX_REMEMBERED_RAYS = 64;
-    if (I.rays.size() < MAX_REMEMBERED_RAYS) {
-        RayMemo m{from, to, mask, q, I.queriesHitTriggers, !cb.hits.empty(), nullptr, 0, {}};
-        if (m.hit) {
-            m.col = cb.hits[0].col;
-            m.fraction = cb.hits[0].fraction;
-            m.normal = cb.hits[0].normal;
-        }
-        I.rays.push_back(m);
-    }
+    if (!all && I.rays.size() < MAX_REMEMBERED_RAYS)
+        I.rays.push_back({from, to, mask, q, I.queriesHitTriggers, !cb.hits.empty(), cb.hits.empty() ? RayHitRec{} : cb.hits[0]});
     return std::move(cb.hits);
 }
 

@@ -116,6 +116,13 @@ public:
     PhysicsWorld::Impl& impl;
 };
 
+// Where a ray met a collider: the fraction of its length and the surface normal there.
+struct RayHitRec {
+    ColRec* col = nullptr;
+    float fraction = 0;
+    Vec3 normal{};
+};
+
 // A closest-hit ray and what it met, remembered until the world changes in a way a ray could see.
 struct RayMemo {
     btVector3 from, to;
@@ -123,9 +130,7 @@ struct RayMemo {
     QueryTriggerInteraction q;
     bool hitTriggers;
     bool hit;
-    ColRec* col;
-    float fraction;
-    Vec3 normal;
+    RayHitRec first;  // when `hit`
 };
 
 struct PhysicsWorld::Impl {
