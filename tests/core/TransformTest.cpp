@@ -64,6 +64,47 @@ TEST(Transform, APartSwitchedOffIsMarkedMovedWhenItComesOn) {
     EXPECT_NE(flames->transform.version(), flamesSeen);
 }
 
+// World placements are remembered between reads; every move of the object or of an ancestor, a
+// switch off and on, and a change of parent shows at the next read, exactly as worked out anew.
+TEST(Transform, AWorldPlacementReadAgainFollowsEveryChangeInBetween) {
+    World w(QuietWorld());
+    GameObject* rig = w.CreateGameObject("rig");
+    GameObject* ring = w.CreateGameObject("ring");
+    GameObject* beam = w.CreateGameObject("beam");
+    ring->transform.SetParent(&rig->transform, false);
+    beam->transform.SetParent(&ring->transform, false);
+    beam->transform.SetLocalPosition({0, 0, 2});
+    rig->transform.SetPosition({1, 0, 0});
+    ExpectNear(beam->transform.position(), {1, 0, 2});
+    ExpectNear(beam->transform.forward(), {0, 0, 1});
+    rig->transform.SetRotation(Quat::Euler(0, 90, 0));  // yaw 90 turns +Z to +X
+    ExpectNear(beam->transform.position(), {3, 0, 0});
+    ExpectNear(beam->transform.forward(), {1, 0, 0});
+    ring->transform.SetLocalRotation(Quat::Euler(0, 90, 0));
+    ExpectNear(beam->transform.forward(), {0, 0, -1});
+    // Switched off, the beam misses its ancestors' moves (no version change) but reads them.
+    ring->SetActive(false);
+    rig->transform.SetPosition({5, 0, 0});
+    ExpectNear(beam->transform.position(), {5, 0, -2});
+    rig->transform.SetRotation(Quat::Identity());
+    ExpectNear(beam->transform.position(), {7, 0, 0});
+    ring->SetActive(true);
+    ExpectNear(beam->transform.position(), {7, 0, 0});
+    ExpectNear(beam->transform.forward(), {1, 0, 0});
+    beam->transform.SetParent(nullptr, false);
+    ExpectNear(beam->transform.position(), {0, 0, 2});
+    beam->transform.SetParent(&ring->transform, true);
+    ExpectNear(beam->transform.position(), {0, 0, 2});
+    ring->transform.SetLocalPosition({0, 3, 0});
+    ExpectNear(beam->transform.position(), {0, 3, 2});
+    // The same answers as a chain walked from scratch, to the bit.
+    Vec3 p = beam->transform.position();
+    Vec3 fresh = beam->transform.parent()->TransformPoint(beam->transform.localPosition());
+    EXPECT_EQ(p.x, fresh.x);
+    EXPECT_EQ(p.y, fresh.y);
+    EXPECT_EQ(p.z, fresh.z);
+}
+
 // Points carried through a chain of turned, unevenly scaled parents (which shears the space below
 // them) land where the chain's matrices put them, and come back; a level scaled to nothing keeps
 // the matrix answer.

@@ -26,10 +26,28 @@ Mat4 Transform::localToWorldMatrix() const {
     return parent_ ? parent_->localToWorldMatrix() * local : local;
 }
 
-Vec3 Transform::position() const { return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_; }
+Vec3 Transform::position() const {
+    if (!parent_) return localPosition_;
+    bool keep = gameObject_->activeInHierarchy();
+    if (keep && positionAt_ == version_) return worldPosition_;
+    Vec3 p = parent_->TransformPoint(localPosition_);
+    if (keep) {
+        worldPosition_ = p;
+        positionAt_ = version_;
+    }
+    return p;
+}
 
 Quat Transform::rotation() const {
-    return parent_ ? (parent_->rotation() * localRotation_).Normalized() : localRotation_;
+    if (!parent_) return localRotation_;
+    bool keep = gameObject_->activeInHierarchy();
+    if (keep && rotationAt_ == version_) return worldRotation_;
+    Quat q = (parent_->rotation() * localRotation_).Normalized();
+    if (keep) {
+        worldRotation_ = q;
+        rotationAt_ = version_;
+    }
+    return q;
 }
 
 Vec3 Transform::lossyScale() const {

@@ -93,6 +93,13 @@ private:
     Quat localRotation_{};
     Vec3 localScale_{1, 1, 1};
     uint64_t version_ = 1;
+    // The world position and turn as last worked out, and the version they were worked out at:
+    // beams, triggers and sounds ask for the same objects' placement many times a frame, and each
+    // answer walks the chain of parents. Only kept while the object is on in the hierarchy: the
+    // moves of an ancestor do not reach a switched-off part's version.
+    mutable uint64_t positionAt_ = 0, rotationAt_ = 0;
+    mutable Vec3 worldPosition_{};
+    mutable Quat worldRotation_{};
 };
 
 }  // namespace ct

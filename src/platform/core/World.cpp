@@ -379,6 +379,7 @@ void World::RemoveObjectNow(GameObject* go) {
     if (parent) {
         std::erase(parent->children_, &go->transform);
         go->transform.parent_ = nullptr;
+        ++go->transform.version_;  // its placement is now its own
         if (!parent->gameObject()->IsDestroying()) parent->NotifyChildrenChanged();
     }
     go->activeInHierarchy_ = false;
