@@ -43,6 +43,9 @@
 //    transforms at the first query of a frame. Colliders and bodies added, removed or rebuilt later
 //    in the frame are seen by the next query, where they are; other moves made later in the frame
 //    are seen from the next frame (or step) on. Dynamic bodies are where the last step left them.
+//    Edits of a collider's fields (size, centre, radius, trigger flag) and of a body's settings
+//    are taken at the next step or SyncTransforms; a move asked for (MovePosition) is made at the
+//    next step.
 //  - Only pairs with a moving side are examined: static colliders never move in the simulation's
 //    eyes, kinematic bodies sleep until they are moved (MovePosition or their transform) and fall
 //    asleep again two seconds after they stop, still triggers sleep after two steps. So a kinematic

@@ -295,6 +295,31 @@ TEST_F(PhysicsTest, KinematicBodiesFollowTheirTransformsAndPushDynamicOnes) {
     EXPECT_NEAR(ball->transform().position().y, 50, 0.1f);
 }
 
+// A move asked of a kinematic body waits for the next step, even when the world is brought up to
+// date before it: by a query (which sees the body where its transform still is) or by an explicit
+// sync.
+TEST_F(PhysicsTest, AKinematicMoveAskedForIsMadeAtTheStepAfterASyncBeforeIt) {
+    Physics::SetGravity(*world, {});
+    for (bool explicitSync : {false, true}) {
+        SCOPED_TRACE(explicitSync ? "SyncTransforms" : "a ray cast");
+        Rigidbody* body = DynamicBox({explicitSync ? 20.0f : 10.0f, 0, 0}, {1, 1, 1}, 1, "Lift");
+        body->isKinematic = true;
+        world->Step(DT);
+        Vec3 from = body->transform().position();
+        body->MovePosition(from + Vec3{0, 3, 0});
+        if (explicitSync) {
+            world->GetService<PhysicsWorld>().SyncTransforms();
+        } else {
+            RaycastHit hit;
+            ASSERT_TRUE(Physics::Raycast(*world, from + Vec3{0, 10, 0}, Vec3{0, -1, 0}, hit, 20));
+            EXPECT_EQ(hit.collider->gameObject(), body->gameObject());
+            EXPECT_NEAR(hit.point.y, from.y + 0.5f, 1e-3);
+        }
+        world->Step(DT);
+        EXPECT_NEAR(body->transform().position().y, from.y + 3, 1e-4);
+    }
+}
+
 TEST_F(PhysicsTest, DynamicBodyCarriesTheCollidersOfItsChildren) {
     StaticBox({0, -0.5f, 0}, {20, 1, 20}, "Floor");
     GameObject* car = world->CreateGameObject("Car");

@@ -185,6 +185,8 @@ struct PhysicsWorld::Impl {
     void Sync(bool forStep, float dt);
     void SyncForQuery();
     void SyncAdded();
+    void SyncPlacements();
+    void PlaceBody(BodyRec* b);
     void SyncCollider(ColRec* r, bool forStep);
     void SyncStructureAndBodies(float dt, bool everyBody);
     void PushBody(BodyRec* b, float dt);

@@ -8,10 +8,26 @@ namespace ct {
 
 void PhysicsWorld::Impl::SyncForQuery() {
     if (syncedFrame != world.time.frameCount) {
-        Sync(false, 0);
+        SyncPlacements();
     } else if (syncedSerial != serial) {
         SyncAdded();
     }
+}
+
+// The first query of a frame needs the colliders and bodies where their transforms are now, not a
+// look at every collider's settings and every body's velocities and mass: those are taken at the
+// next step, before they can matter. What was added or rebuilt is taken in full.
+void PhysicsWorld::Impl::SyncPlacements() {
+    ForgetRays();
+    for (ColRec* r : addedColliders) SyncCollider(r, false);
+    addedColliders.clear();
+    for (size_t i = 0; i < colliders.size(); ++i) {
+        ColRec* r = colliders[i].get();
+        if (r->c->transform().version() != r->transformVersion) SyncCollider(r, false);
+    }
+    SyncStructureAndBodies(0, false);
+    for (auto& b : bodies) PlaceBody(b.get());
+    syncedFrame = world.time.frameCount;
 }
 
 // Later in a frame, a query needs what was added, removed or rebuilt since the frame's first
@@ -123,6 +139,20 @@ void PhysicsWorld::Impl::SyncStructureAndBodies(float dt, bool everyBody) {
     syncedSerial = serial;
 }
 
+// A body whose transform was moved by a script is put where the transform now is.
+void PhysicsWorld::Impl::PlaceBody(BodyRec* b) {
+    const Transform& tr = b->rb->transform();
+    uint64_t ver = tr.version();
+    if (ver == b->transformVersion) return;
+    b->transformVersion = ver;
+    btRigidBody* body = b->body.get();
+    btTransform t = ObjectTransform(tr);
+    body->setWorldTransform(t);
+    if (!b->kinematic) body->setInterpolationWorldTransform(t);
+    body->activate(true);
+    if (b->inWorld) dyn.updateSingleAabb(body);
+}
+
 void PhysicsWorld::Impl::PushBody(BodyRec* b, float dt) {
     Rigidbody* rb = b->rb;
     btRigidBody* body = b->body.get();
@@ -135,15 +165,7 @@ void PhysicsWorld::Impl::PushBody(BodyRec* b, float dt) {
         else t.SetRotation(p.moveRotation);
         p.hasMove = p.hasRotate = false;
     }
-    uint64_t ver = rb->transform().version();
-    if (ver != b->transformVersion) {
-        b->transformVersion = ver;
-        btTransform t = ObjectTransform(rb->transform());
-        body->setWorldTransform(t);
-        if (!b->kinematic) body->setInterpolationWorldTransform(t);
-        body->activate(true);
-        if (b->inWorld) dyn.updateSingleAabb(body);
-    }
+    PlaceBody(b);
     if (b->mass != rb->mass && !b->kinematic) {
         float mass = std::max(rb->mass, 1e-4f);
         btVector3 inertia(0, 0, 0);
@@ -179,7 +201,8 @@ void PhysicsWorld::Impl::PushBody(BodyRec* b, float dt) {
         b->dt = dt;
     }
     if (b->kinematic) {
-        p = Rigidbody::Pending{};
+        // A move asked for (MovePosition) waits for the step, even past a query's sync.
+        if (stepping) p = Rigidbody::Pending{};
         return;
     }
     if (rb->velocity != b->lastVel) {
