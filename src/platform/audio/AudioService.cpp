@@ -278,7 +278,11 @@ void AudioService::Send(LiveVoice& lv, const AudioSource::Voice& v, float gain, 
     if (was.gain != gain) alSourcef(lv.source, AL_GAIN, was.gain = gain);
     if (was.pitch != pitch) alSourcef(lv.source, AL_PITCH, was.pitch = pitch);
     if (was.looping != looping) alSourcei(lv.source, AL_LOOPING, was.looping = looping);
-    if (was.position != alPos) {
+    // A turn of the direction too small to hear (under about a third of a degree) is not sent:
+    // each change is handed to the mixer thread, and a moving source or listener changes it every
+    // frame.
+    constexpr float UNHEARD = 0.005f;
+    if ((was.position - alPos).SqrMagnitude() > UNHEARD * UNHEARD) {
         alSource3f(lv.source, AL_POSITION, alPos.x, alPos.y, alPos.z);
         was.position = alPos;
     }

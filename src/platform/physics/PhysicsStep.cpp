@@ -42,8 +42,15 @@ void PhysicsWorld::FixedStep(float dt) {
         b->lastAngVel = rb->angularVelocity;
         if (!body->isActive() && b->transformVersion == rb->transform().version()) continue;
         const btTransform& t = body->getWorldTransform();
-        rb->transform().SetPositionAndRotation(FromBt(t.getOrigin()), FromBt(t.getRotation()));
-        b->transformVersion = rb->transform().version();
+        Transform& tr = rb->transform();
+        uint64_t before = tr.version();
+        tr.SetPositionAndRotation(FromBt(t.getOrigin()), FromBt(t.getRotation()));
+        b->transformVersion = tr.version();
+        // The solid colliders on the body's own object moved with it, as Bullet already has them:
+        // the next sync need not look at their placement again. (Triggers are objects of their
+        // own, placed at the sync.)
+        for (ColRec* r : b->children)
+            if (r->transformVersion == before && !r->trigger && &r->c->transform() == &tr) r->transformVersion = b->transformVersion;
     }
     I.CollectAndDeliver();
 }
