@@ -38,11 +38,15 @@ void DebrisBudget::Prune() {
 
 void DebrisBudget::Add(GameObject* piece) {
     if (!piece || piece->IsDestroying()) return;
+    // By handle: a removed piece's handle never matches a present object's, and comparing them
+    // looks nothing up (a blast adds hundreds of pieces in one frame).
+    Handle h = piece->handle();
     for (const auto& r : pieces_)
-        if (r.get() == piece) return;
+        if (r.handle() == h) return;
     pieces_.emplace_back(piece);
     Prune();
-    if (budget < 1) return;
+    // No more pieces listed than the budget: none to take away, without counting the live ones.
+    if (budget < 1 || pieces_.size() <= static_cast<size_t>(budget)) return;
     int live = liveCount();
     for (auto& r : pieces_) {
         if (live <= budget) break;
